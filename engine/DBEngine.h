@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/Relation.h"
+
+// A DBEngine is the database of one run: the catalogue of tables, by value in
+// creation order (names need not be distinct), and the command log, every
+// line received in arrival order. Tables are only ever added. Never copied.
+class DBEngine {
+ public:
+  DBEngine() = default;
+  DBEngine(const DBEngine&) = delete;
+  DBEngine& operator=(const DBEngine&) = delete;
+
+  void createTable(std::string name);
+  void createTable(std::string name, std::vector<Attribute> columns);
+  void createTable(Relation table);
+  // Offers the tuple to every table named `tableName`, in catalogue order.
+  void insertValues(const std::string& tableName, const Tuple& tuple);
+  // Appends the line to the command log.
+  void storeCommands(const std::string& line);
+  // Writes the command log to "savefile.txt".
+  void save();
+  // Writes the command log to `name` followed by ".txt", one line per entry.
+  // Failure: prints "Failure to save: could not write the file NAME.txt.".
+  void save(const std::string& name);
+  std::vector<Relation> getRelations() const { return relations_; }
+  // Returns the first table named `name`, in place; good until the next table
+  // is added. None: prints "No Relation with this name." and ends the run, status 1.
+  Relation& getTableFromName(const std::string& name);
+  // Returns the first table named `name`, or nullptr; prints nothing.
+  const Relation* findTable(const std::string& name) const;
+
+  // Ends the run: flushes standard output, then ends the process with `status`,
+  // or hands it to the exit handler when one is set.
+  [[noreturn]] void endRun(int status);
+  // Replaces the end of the process in endRun. The handler must not return
+  // (a test harness throws); if it does, the process ends all the same.
+  void setExitHandler(std::function<void(int)> handler);
+
+ private:
+  void addTable(Relation table);
+  void writeLog(const std::string& fileName) const;
+
+  std::vector<Relation> relations_;
+  // The command log, kept as the bytes of the file that save writes: every
+  // entry followed by "\n". One buffer keeps a million-line log compact.
+  std::string commands_;
+  // Catalogue positions of the tables of each name, in catalogue order.
+  std::unordered_map<std::string, std::vector<int>> positions_;
+  std::function<void(int)> exitHandler_;
+};

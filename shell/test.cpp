@@ -1,0 +1,114 @@
+// The interactive shell: builds the sample database, prints it, then reads
+// statements from standard input one line at a time until the input ends.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/DBEngine.h"
+#include "language/Parserv4.h"
+#include "storage/Attribute.h"
+
+namespace {
+
+// Reads standard input line by line through its own buffer, so that standard
+// output is flushed exactly before a read that may wait, and not per line.
+class LineReader {
+ public:
+  // Reads the next line, without its "\n", into `line`. Returns false at end
+  // of input or on a read error. A last line without "\n" still counts.
+  bool next(std::string& line) {
+    line.clear();
+    bool readAny = false;
+    while (true) {
+      if (begin_ < end_) {
+        readAny = true;
+        const char* start = buffer_.data() + begin_;
+        const size_t available = end_ - begin_;
+        const void* newline = std::memchr(start, '\n', available);
+        if (newline != nullptr) {
+          const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start);
+          line.append(start, length);
+          begin_ += length + 1;
+          return true;
+        }
+        line.append(start, available);
+        begin_ = end_;
+      }
+      if (atEnd_ || !fill()) {
+        atEnd_ = true;
+        return readAny;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  bool fill() {
+    std::cout.flush();
+    while (true) {
+      ssize_t got = ::read(STDIN_FILENO, buffer_.data(), buffer_.size());
+      if (got > 0) {
+        begin_ = 0;
+        end_ = static_cast<size_t>(got);
+        return true;
+      }
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+  }
+
+  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
+  const char* const names[3] = {"Breakfast", "Lunch", "Dinner"};
+  std::vector<Attribute> columns;
+  for (int c = 0; c < 3; ++c) {
+    Attribute column(names[c], "VARCHAR(20)", c == 0);
+    for (int t = 0; t < 3; ++t) {
+      column.addCell(cells[t][c]);
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+
+  DBEngine engine;
+  const char* const food[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
+                                  {"Waffles", "Caesar Salad", "Shrimp"},
+                                  {"Biscuits", "Pizza", "Ribs"}};
+  const char* const moarFood[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
+                                      {"Bacon", "Pasta Salad", "Fajitas"},
+                                      {"Eggs", "Taco", "Spaghetti"}};
+  engine.createTable("Food", sampleColumns(food));
+  engine.createTable("MoarFood", sampleColumns(moarFood));
+  engine.getTableFromName("Food").display();
+  engine.getTableFromName("MoarFood").display();
+
+  LineReader input;
+  std::string line;
+  while (true) {
+    std::cout << "Enter DBMS Commands: ";
+    if (!input.next(line)) {
+      break;
+    }
+    parse(line, engine);
+  }
+  std::cout.flush();
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include "storage/Attribute.h"
+
+#include <iostream>
+#include <utility>
+
+Attribute::Attribute(std::string name, std::string type, bool key)
+    : name_(std::move(name)), type_(std::move(type)), key_(key) {}
+
+Attribute::Attribute(std::string name, std::string type, bool key, int length)
+    : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
+
+void Attribute::addCell(std::string value) { values_.push_back(std::move(value)); }
+
+void Attribute::removeCell(int index) {
+  if (index < 0 || index >= getSize()) {
+    return;
+  }
+  values_.erase(values_.begin() + index);
+}
+
+std::string Attribute::operator[](int index) const {
+  if (index < 0 || index >= getSize()) {
+    return std::string();
+  }
+  return values_[static_cast<size_t>(index)];
+}
+
+void Attribute::setName(std::string name) { name_ = std::move(name); }
+
+std::string Attribute::displayType() const {
+  if (type_ == "VARCHAR") {
+    return type_ + "(" + std::to_string(length_) + ")";
+  }
+  return type_;
+}
+
+void Attribute::display() const {
+  std::ostream& out = std::cout;
+  out << "-------------\n" << name_ << '\n' << displayType() << "\n\n";
+  for (const std::string& cell : values_) {
+    out << cell << '\n';
+  }
+  out << "-------------\n";
+}
+
+void Attribute::clearAllValues() { values_.clear(); }
+
+void Attribute::reserve(int count) {
+  if (count > 0) {
+    values_.reserve(static_cast<size_t>(count));
+  }
+}

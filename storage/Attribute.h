@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// An Attribute is one column of a table: a name, a type label, a primary-key
+// flag, a declared length and the column's cells, all held by value. The
+// declared length is fixed at construction; the number of cells is separate.
+class Attribute {
+ public:
+  Attribute() = default;
+  Attribute(std::string name, std::string type, bool key);
+  Attribute(std::string name, std::string type, bool key, int length);
+
+  // Appends the value as the last cell.
+  void addCell(std::string value);
+  // Removes the cell at `index`; the later cells move up. Out of range: does nothing.
+  void removeCell(int index);
+  // Returns a copy of the cell at `index`; out of range: the empty string.
+  std::string operator[](int index) const;
+
+  std::vector<std::string> getValues() const { return values_; }
+  // Read-only view of the cells, for code that must not copy a whole column.
+  const std::vector<std::string>& cells() const { return values_; }
+
+  std::string getName() const { return name_; }
+  void setName(std::string name);
+  std::string getType() const { return type_; }
+  bool isKey() const { return key_; }
+  int getSize() const { return static_cast<int>(values_.size()); }
+  int getLength() const { return length_; }
+
+  // Writes the type text as listings show it: "VARCHAR" gets "(length)" appended.
+  std::string displayType() const;
+  // Prints the column listing: hyphens, name, type line, a blank line, cells, hyphens.
+  void display() const;
+  // Removes every cell; name, type, key flag and declared length stay.
+  void clearAllValues();
+  // Reserves room for `count` cells.
+  void reserve(int count);
+
+ private:
+  std::vector<std::string> values_;
+  std::string name_;
+  std::string type_;
+  bool key_ = false;
+  int length_ = 0;
+};

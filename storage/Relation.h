@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/Attribute.h"
+
+// A tuple: one value per column, in column order.
+using Tuple = std::vector<std::string>;
+
+// A Relation is a named table kept column by column: the tuple at position i
+// is cell i of every column. Tables filled only through insertTuple and
+// removeTuple keep all their columns equally long. Columns are held by value.
+class Relation {
+ public:
+  explicit Relation(std::string name);
+  Relation(std::string name, std::vector<Attribute> columns);
+
+  // Appends copies of `columns` after the existing ones, cells as they are.
+  void insertAttributes(const std::vector<Attribute>& columns);
+  std::string getTableName() const { return name_; }
+  // Returns a copy of the column at `index`; out of range: an empty column.
+  Attribute operator[](int index) const;
+  // Returns cell `index` of every column; a column too short gives "".
+  Tuple getTuple(int index) const;
+  std::vector<Attribute> getAttributes() const { return attributes_; }
+  // Read-only view of the columns, for code that must not copy the table.
+  const std::vector<Attribute>& columns() const { return attributes_; }
+  std::vector<std::string> getAttributeNames() const;
+  // Returns the first column named `name`, in place. None: prints
+  // "Failure to return: ..." and returns a detached empty column, so that
+  // changes made through it reach no column of the table.
+  Attribute& getAttributeByName(const std::string& name);
+  // Renames the first column named `oldName`; none: the message above, no change.
+  void renameAttribute(const std::string& oldName, std::string newName);
+  int getSize() const { return static_cast<int>(attributes_.size()); }
+  // The number of cells of the first column; 0 without columns.
+  int tupleCount() const;
+  void display() const;
+  // Appends one tuple. Wrong number of values: prints the sizes message, no change.
+  void insertTuple(Tuple tuple);
+  // Appends every cell of `other`, whose column names must match position by position.
+  void insertFromRelation(const Relation& other);
+  // Removes tuple `index`. Out of bounds: prints the message, no change.
+  void removeTuple(int index);
+
+ private:
+  // The position of the first column named `name`, or -1.
+  int findColumn(const std::string& name) const;
+
+  std::string name_;
+  std::vector<Attribute> attributes_;
+  // What getAttributeByName hands back when no column has the name.
+  Attribute detached_;
+};
