@@ -75,8 +75,8 @@ std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
   std::vector<Attribute> columns;
   for (int c = 0; c < 3; ++c) {
     Attribute column(names[c], "VARCHAR(20)", c == 0);
-    for (int t = 0; t < 3; ++t) {
-      column.addCell(cells[t][c]);
+    for (const auto& tuple : cells) {
+      column.addCell(tuple[c]);
     }
     columns.push_back(std::move(column));
   }

@@ -63,9 +63,7 @@ void Relation::renameAttribute(const std::string& oldName, std::string newName) 
   }
 }
 
-int Relation::tupleCount() const {
-  return attributes_.empty() ? 0 : attributes_.front().getSize();
-}
+int Relation::tupleCount() const { return attributes_.empty() ? 0 : attributes_.front().getSize(); }
 
 void Relation::display() const {
   std::cout << "--------------------------\n" << name_ << '\n';
