@@ -4,6 +4,9 @@
 
 #include "storage/Relation.h"
 
-// Returns a table named "TEMP" with every column of `table` and those tuples
-// whose cell in the first column named `columnName` equals `value`, in order.
+// Returns a table named "TEMP" with every column of `table` (name, type, key
+// flag, declared length) and those tuples whose cell in the first column named
+// `columnName` equals `value` exactly, in table order, duplicates included.
+// No such column: prints the missing-column message of getAttributeByName and
+// returns the columns with no cells.
 Relation equality(const std::string& columnName, const std::string& value, const Relation& table);

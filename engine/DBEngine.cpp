@@ -1,9 +1,107 @@
 #include "engine/DBEngine.h"
 
+#include <cassert>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <utility>
+
+#include "engine/Condition.h"
+
+namespace {
+
+// Folds the hash of one cell into the hash of the cells before it, so that
+// the same cells in another order hash differently.
+uint64_t combineHash(uint64_t seed, uint64_t cell) {
+  return seed ^ (cell + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// Spreads every bit of `hash` over the whole word (the splitmix64 finalizer),
+// since the set below takes slots from the low bits and tags from the high.
+uint64_t finishHash(uint64_t hash) {
+  hash ^= hash >> 30;
+  hash *= 0xbf58476d1ce4e5b9ULL;
+  hash ^= hash >> 27;
+  hash *= 0x94d049bb133111ebULL;
+  return hash ^ (hash >> 31);
+}
+
+// Returns the hash of each of the first `count` tuples of `table`, reading
+// the table column by column.
+std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
+  std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
+  const std::hash<std::string> cellHash;
+  for (const Attribute& column : table.columns()) {
+    for (int i = 0; i < count; ++i) {
+      hashes[static_cast<size_t>(i)] =
+          combineHash(hashes[static_cast<size_t>(i)], cellHash(column.cellAt(i)));
+    }
+  }
+  for (uint64_t& hash : hashes) {
+    hash = finishHash(hash);
+  }
+  return hashes;
+}
+
+// A set of distinct tuples of two tables with the same column count, named
+// by id: ids below the first table's tuple count are its tuples, the others
+// tuples of the second table offset by that count. Tuples are read in place.
+// Open addressing with linear probing; a slot holds the upper half of the
+// tuple's hash and its id + 1, 0 when free. Kept at most half full.
+class TupleSet {
+ public:
+  TupleSet(const Relation& first, const Relation& second, size_t capacity)
+      : first_(first.columns()), second_(second.columns()), firstCount_(static_cast<uint32_t>(first.tupleCount())) {
+    size_t slots = 16;
+    while (slots < 2 * capacity) {
+      slots *= 2;
+    }
+    slots_.assign(slots, 0);
+    mask_ = slots - 1;
+  }
+
+  // Adds tuple `id`, whose hash is `hash`, unless an equal tuple is in the
+  // set; returns whether it was added.
+  bool insert(uint32_t id, uint64_t hash) {
+    const uint64_t tag = hash >> 32;
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const uint64_t entry = slots_[slot];
+      if (entry == 0) {
+        slots_[slot] = (tag << 32) | (uint64_t{id} + 1);
+        return true;
+      }
+      if ((entry >> 32) == tag && equal(static_cast<uint32_t>(entry) - 1, id)) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  bool equal(uint32_t a, uint32_t b) const {
+    for (size_t j = 0; j < first_.size(); ++j) {
+      if (cell(a, j) != cell(b, j)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  const std::string& cell(uint32_t id, size_t column) const {
+    if (id < firstCount_) {
+      return first_[column].cellAt(static_cast<int>(id));
+    }
+    return second_[column].cellAt(static_cast<int>(id - firstCount_));
+  }
+
+  const std::vector<Attribute>& first_;
+  const std::vector<Attribute>& second_;
+  uint32_t firstCount_;
+  std::vector<uint64_t> slots_;
+  size_t mask_ = 0;
+};
+
+}  // namespace
 
 void DBEngine::createTable(std::string name) { addTable(Relation(std::move(name))); }
 
@@ -75,4 +173,110 @@ void DBEngine::endRun(int status) {
 
 void DBEngine::setExitHandler(std::function<void(int)> handler) {
   exitHandler_ = std::move(handler);
+}
+
+Relation DBEngine::selection(const std::string& columnName, const std::string& value,
+                             const Relation& table) const {
+  return equality(columnName, value, table);
+}
+
+Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& table) const {
+  std::vector<Attribute> columns;
+  for (const std::string& name : names) {
+    for (const Attribute& column : table.columns()) {
+      if (column.getName() == name) {
+        columns.push_back(column);
+      }
+    }
+  }
+  return Relation(table.getTableName() + " Projection", std::move(columns));
+}
+
+Relation DBEngine::product(const std::string& name, const Relation& first,
+                           const Relation& second) const {
+  const int firstCount = first.tupleCount();
+  const int secondCount = second.tupleCount();
+  const int64_t cells = int64_t{firstCount} * secondCount;
+  assert(cells <= INT_MAX);
+  std::vector<Attribute> columns;
+  columns.reserve(first.columns().size() + second.columns().size());
+  // Each cell of a first-table column stands once for every tuple of the second.
+  for (const Attribute& source : first.columns()) {
+    Attribute column = source.withoutCells();
+    column.reserve(static_cast<int>(cells));
+    for (int i = 0; i < firstCount; ++i) {
+      const std::string& cell = source.cellAt(i);
+      for (int k = 0; k < secondCount; ++k) {
+        column.addCell(cell);
+      }
+    }
+    columns.push_back(std::move(column));
+  }
+  // A second-table column repeats whole, once for every tuple of the first.
+  for (const Attribute& source : second.columns()) {
+    Attribute column = source.withoutCells();
+    column.reserve(static_cast<int>(cells));
+    for (int i = 0; i < firstCount; ++i) {
+      for (int k = 0; k < secondCount; ++k) {
+        column.addCell(source.cellAt(k));
+      }
+    }
+    columns.push_back(std::move(column));
+  }
+  return Relation(name, std::move(columns));
+}
+
+void DBEngine::rename(Relation& table, const std::vector<std::string>& oldNames,
+                      const std::vector<std::string>& newNames) const {
+  if (oldNames.size() != newNames.size()) {
+    std::cout << "FAILURE TO RENAME: number of attributes do not match.\n";
+    return;
+  }
+  if (oldNames != table.getAttributeNames()) {
+    std::cout << "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
+    return;
+  }
+  for (size_t i = 0; i < newNames.size(); ++i) {
+    table.renameAttributeAt(static_cast<int>(i), newNames[i]);
+  }
+}
+
+Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
+  if (first.getAttributeNames() != second.getAttributeNames()) {
+    std::cout << "Failure to union: the relations are not union-compatible.\n"
+                 "returning the first relation.\n";
+    return first;
+  }
+  const int firstCount = first.tupleCount();
+  const int secondCount = second.tupleCount();
+  TupleSet seen(first, second, static_cast<size_t>(firstCount) + secondCount);
+  const std::vector<uint64_t> firstHashes = tupleHashes(first, firstCount);
+  for (int i = 0; i < firstCount; ++i) {
+    seen.insert(static_cast<uint32_t>(i), firstHashes[static_cast<size_t>(i)]);
+  }
+  const std::vector<uint64_t> secondHashes = tupleHashes(second, secondCount);
+  std::vector<int> added;
+  for (int i = 0; i < secondCount; ++i) {
+    const uint32_t id = static_cast<uint32_t>(firstCount) + static_cast<uint32_t>(i);
+    if (seen.insert(id, secondHashes[static_cast<size_t>(i)])) {
+      added.push_back(i);
+    }
+  }
+
+  std::vector<Attribute> columns;
+  columns.reserve(first.columns().size());
+  for (size_t j = 0; j < first.columns().size(); ++j) {
+    const Attribute& source = first.columns()[j];
+    const Attribute& extra = second.columns()[j];
+    Attribute column = source.withoutCells();
+    column.reserve(source.getSize() + static_cast<int>(added.size()));
+    for (const std::string& cell : source.cells()) {
+      column.addCell(cell);
+    }
+    for (int i : added) {
+      column.addCell(extra.cellAt(i));
+    }
+    columns.push_back(std::move(column));
+  }
+  return Relation(first.getTableName(), std::move(columns));
 }

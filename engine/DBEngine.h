@@ -35,6 +35,32 @@ class DBEngine {
   // Returns the first table named `name`, or nullptr; prints nothing.
   const Relation* findTable(const std::string& name) const;
 
+  // Relational algebra. These work only on the tables handed to them and
+  // leave the catalogue and the log alone. Values compare by exact string
+  // equality; a cell that a column too short lacks reads as "".
+
+  // Returns what equality(columnName, value, table) returns.
+  Relation selection(const std::string& columnName, const std::string& value,
+                     const Relation& table) const;
+  // Returns a table named after `table` with " Projection" appended, holding,
+  // for each name in order, every column of that name with all its cells.
+  // Names no column bears are skipped silently.
+  Relation projection(const std::vector<std::string>& names, const Relation& table) const;
+  // Returns the Cartesian product named `name`: the columns of `first`, then
+  // those of `second`; for each tuple of `first` in order, each tuple of
+  // `second` in order, the two joined.
+  // REQUIRES: the product has at most INT_MAX tuples.
+  Relation product(const std::string& name, const Relation& first, const Relation& second) const;
+  // Gives column i new name i. Refused with a message, table unchanged, when
+  // the lists differ in length, or else when `oldNames` is not the table's
+  // whole name list in column order.
+  void rename(Relation& table, const std::vector<std::string>& oldNames,
+              const std::vector<std::string>& newNames) const;
+  // Returns `first` with those tuples of `second`, in order, that equal no
+  // tuple of `first` and none added before. Column names differing position
+  // by position: prints the union-compatibility message and returns `first`.
+  Relation setUnion(const Relation& first, const Relation& second) const;
+
   // Ends the run: flushes standard output, then ends the process with `status`,
   // or hands it to the exit handler when one is set.
   [[noreturn]] void endRun(int status);

@@ -25,6 +25,14 @@ std::string Attribute::operator[](int index) const {
   return values_[static_cast<size_t>(index)];
 }
 
+const std::string& Attribute::cellAt(int index) const {
+  static const std::string kMissing;
+  if (index < 0 || index >= getSize()) {
+    return kMissing;
+  }
+  return values_[static_cast<size_t>(index)];
+}
+
 void Attribute::setName(std::string name) { name_ = std::move(name); }
 
 std::string Attribute::displayType() const {
@@ -50,3 +58,5 @@ void Attribute::reserve(int count) {
     values_.reserve(static_cast<size_t>(count));
   }
 }
+
+Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }

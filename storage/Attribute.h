@@ -22,6 +22,8 @@ class Attribute {
   std::vector<std::string> getValues() const { return values_; }
   // Read-only view of the cells, for code that must not copy a whole column.
   const std::vector<std::string>& cells() const { return values_; }
+  // Returns the cell at `index` in place; out of range: an empty string.
+  const std::string& cellAt(int index) const;
 
   std::string getName() const { return name_; }
   void setName(std::string name);
@@ -38,6 +40,8 @@ class Attribute {
   void clearAllValues();
   // Reserves room for `count` cells.
   void reserve(int count);
+  // Returns a column with this one's name, type, key flag and declared length, and no cells.
+  Attribute withoutCells() const;
 
  private:
   std::vector<std::string> values_;

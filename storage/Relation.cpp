@@ -63,6 +63,13 @@ void Relation::renameAttribute(const std::string& oldName, std::string newName) 
   }
 }
 
+void Relation::renameAttributeAt(int index, std::string newName) {
+  if (index < 0 || index >= getSize()) {
+    return;
+  }
+  attributes_[static_cast<size_t>(index)].setName(std::move(newName));
+}
+
 int Relation::tupleCount() const { return attributes_.empty() ? 0 : attributes_.front().getSize(); }
 
 void Relation::display() const {

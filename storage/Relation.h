@@ -33,6 +33,8 @@ class Relation {
   Attribute& getAttributeByName(const std::string& name);
   // Renames the first column named `oldName`; none: the message above, no change.
   void renameAttribute(const std::string& oldName, std::string newName);
+  // Renames the column at `index`; out of range: does nothing.
+  void renameAttributeAt(int index, std::string newName);
   int getSize() const { return static_cast<int>(attributes_.size()); }
   // The number of cells of the first column; 0 without columns.
   int tupleCount() const;
