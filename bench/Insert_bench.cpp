@@ -1,0 +1,100 @@
+// INSERT through the whole statement path (tokenizer, dispatcher, handler,
+// catalogue): a script of N inserts should take time linear in N, and one
+// insert time independent of the table's size.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "engine/DBEngine.h"
+#include "language/Parserv4.h"
+
+namespace {
+
+// Swallows everything written to it.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// Sends std::cout to a NullBuffer for its lifetime, so the echo lines and
+// listings cost no terminal or file I/O.
+class SilencedStdout {
+ public:
+  SilencedStdout() : saved_(std::cout.rdbuf(&null_)) {}
+  ~SilencedStdout() { std::cout.rdbuf(saved_); }
+  SilencedStdout(const SilencedStdout&) = delete;
+  SilencedStdout& operator=(const SilencedStdout&) = delete;
+
+ private:
+  NullBuffer null_;
+  std::streambuf* saved_;
+};
+
+constexpr const char* kCreate =
+    "CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;";
+
+std::string insertLine(int i) {
+  return "INSERT INTO t VALUES FROM ( " + std::to_string(i) + " , \"name" + std::to_string(i) +
+         "\" ) ;";
+}
+
+// parse() of N INSERT lines into a freshly created table.
+void BM_InsertRows(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    lines.push_back(insertLine(i));
+  }
+  SilencedStdout silenced;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<DBEngine>();
+    parse(kCreate, *engine);
+    state.ResumeTiming();
+    for (const std::string& line : lines) {
+      parse(line, *engine);
+    }
+    state.PauseTiming();
+    if (engine->findTable("t")->tupleCount() != rows) {
+      state.SkipWithError("rows were lost");
+    }
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(rows);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_InsertRows)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// parse() of one INSERT line into a table that already holds N rows.
+void BM_InsertOneRowIntoTableOfSize(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  DBEngine engine;
+  SilencedStdout silenced;
+  parse(kCreate, engine);
+  for (int i = 0; i < rows; ++i) {
+    engine.insertValues("t", {std::to_string(i), "name" + std::to_string(i)});
+  }
+  const std::string line = insertLine(rows);
+  for (auto _ : state) {
+    parse(line, engine);
+  }
+  state.SetComplexityN(rows);
+}
+BENCHMARK(BM_InsertOneRowIntoTableOfSize)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Complexity();
+
+}  // namespace
