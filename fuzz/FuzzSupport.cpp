@@ -1,0 +1,90 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "language/Parserv4.h"
+#include "storage/Attribute.h"
+
+namespace {
+
+// Accepts and drops every character, so output is formatted but goes nowhere.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
+  const char* const names[3] = {"Breakfast", "Lunch", "Dinner"};
+  std::vector<Attribute> columns;
+  for (int c = 0; c < 3; ++c) {
+    Attribute column(names[c], "VARCHAR(20)", c == 0);
+    for (int t = 0; t < 3; ++t) {
+      column.addCell(cells[t][c]);
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+}  // namespace
+
+void prepareFuzzProcess() {
+  static NullBuffer nullBuffer;
+  std::cout.rdbuf(&nullBuffer);
+
+  static std::string scratch;
+  const char* base = std::getenv("TMPDIR");
+  scratch = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dbshell-fuzz-XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) {
+    std::perror("fuzz scratch directory");
+    std::abort();
+  }
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  });
+}
+
+void installSampleDatabase(DBEngine& engine) {
+  const char* const food[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
+                                  {"Waffles", "Caesar Salad", "Shrimp"},
+                                  {"Biscuits", "Pizza", "Ribs"}};
+  const char* const moarFood[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
+                                      {"Bacon", "Pasta Salad", "Fajitas"},
+                                      {"Eggs", "Taco", "Spaghetti"}};
+  engine.createTable("Food", sampleColumns(food));
+  engine.createTable("MoarFood", sampleColumns(moarFood));
+  engine.setExitHandler([](int status) { throw RunEnded{status}; });
+}
+
+int runSession(DBEngine& engine, std::string_view input) {
+  size_t begin = 0;
+  while (begin < input.size()) {
+    size_t end = input.find('\n', begin);
+    if (end == std::string_view::npos) {
+      end = input.size();
+    }
+    std::string line(input.substr(begin, end - begin));
+    for (char& c : line) {
+      if (c == '/') {
+        c = '_';
+      }
+    }
+    begin = end + 1;
+    try {
+      parse(std::move(line), engine);
+    } catch (const RunEnded& ended) {
+      return ended.status;
+    }
+  }
+  return -1;
+}

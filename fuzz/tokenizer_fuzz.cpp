@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the tokenizer as one line and checks what comes
+// back: non-empty tokens free of whitespace that spell the line without its
+// whitespace, and token lists that copy only what was not yet removed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "language/Parserv4.h"
+
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void check(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  prepareFuzzProcess();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  const TokenList tokens = tokenize(line);
+
+  std::string joined;
+  std::string expected;
+  for (char c : line) {
+    if (!isSpace(c)) {
+      expected += c;
+    }
+  }
+  int count = 0;
+  for (const std::string& token : tokens) {
+    check(!token.empty());
+    for (char c : token) {
+      check(!isSpace(c));
+    }
+    joined += token;
+    ++count;
+  }
+  check(joined == expected);
+  check(count == tokens.size());
+  check(tokens.empty() == (count == 0));
+
+  // Removing from the front of a copy leaves the original alone; a copy of
+  // the shortened list holds exactly the tokens that remain.
+  TokenList rest = tokens;
+  for (int removed = 0; !rest.empty(); ++removed) {
+    check(rest.front() == tokens[removed]);
+    check(rest.back() == tokens.back());
+    rest.popFront();
+    // Copies near both ends only: copying at every step is quadratic.
+    if (removed < 8 || rest.size() < 8) {
+      const TokenList copy = rest;
+      check(copy.size() == tokens.size() - removed - 1);
+      check(copy == rest);
+      if (!copy.empty()) {
+        check(copy[0] == tokens[removed + 1]);
+      }
+    }
+  }
+  check(rest.toVector().empty());
+  check(tokens.toVector().size() == static_cast<size_t>(count));
+  displayTokenList(tokens);
+  return 0;
+}
