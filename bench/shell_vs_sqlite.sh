@@ -43,7 +43,7 @@ for arg in "$@"; do
   case $arg in
     --smoke) smoke=1 ;;
     -h | --help)
-      sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"
       exit 0
       ;;
     -*)
@@ -59,6 +59,10 @@ if [[ ! -x $build/dbshell ]]; then
   echo "no $build/dbshell: building the release preset into $repo/build/release" >&2
   (cd "$repo" && cmake --preset release >&2 && cmake --build --preset release --target dbshell >&2)
   build=$repo/build/release
+  if [[ ! -x $build/dbshell ]]; then
+    echo "the release build made no $build/dbshell" >&2
+    exit 1
+  fi
 fi
 shell=$(cd "$build" && pwd)/dbshell
 
@@ -70,11 +74,12 @@ sqlite=$(command -v sqlite3)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/shell_vs_sqlite.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
 
 # --- How each run is measured -------------------------------------------------
 
 if [[ -x /usr/bin/time ]]; then
-  rss_method=time
+  rss_method=usr-bin-time
 elif command -v cc >/dev/null; then
   rss_method=wrapper
   cat >"$tmp/peak.c" <<'EOF'
@@ -116,7 +121,7 @@ run() {
   rm -f "$tmp/big.txt" "$tmp/mark.txt" "$tmp/rss"
   t0=$EPOCHREALTIME
   case $rss_method in
-    time) (cd "$tmp" && /usr/bin/time -f %M -o "$tmp/rss" "$@" <"$input" >/dev/null 2>"$tmp/stderr") || status=$? ;;
+    usr-bin-time) (cd "$tmp" && /usr/bin/time -f %M -o "$tmp/rss" "$@" <"$input" >/dev/null 2>"$tmp/stderr") || status=$? ;;
     wrapper) (cd "$tmp" && "$tmp/peak" "$tmp/rss" "$@" <"$input" >/dev/null 2>"$tmp/stderr") || status=$? ;;
     none) (cd "$tmp" && "$@" <"$input" >/dev/null 2>"$tmp/stderr") || status=$? ;;
   esac
@@ -149,7 +154,13 @@ largest() {
   fi
 }
 
-mb() { [[ $1 == n/a ]] && echo n/a || awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+mb() {
+  if [[ $1 == n/a ]]; then
+    echo n/a
+  else
+    awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'
+  fi
+}
 
 # --- The scripts --------------------------------------------------------------
 
@@ -184,7 +195,11 @@ reps_for() { if ((smoke)); then echo 1; elif (($1 >= 1000000)); then echo 3; els
 echo "cores (nproc): $(nproc)"
 echo "dbshell: $shell"
 echo "sqlite3: $("$sqlite" --version | cut -d' ' -f1)"
-echo "peak memory from: $rss_method"
+case $rss_method in
+  usr-bin-time) echo "peak memory from: /usr/bin/time" ;;
+  wrapper) echo "peak memory from: wait4() wrapper" ;;
+  none) echo "peak memory: not measured (no /usr/bin/time, no cc)" ;;
+esac
 echo
 
 declare -A shell_med sqlite_med shell_peak sqlite_peak
