@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ bool isSpace(char c) {
 }
 
 void syntaxError(const char* message) { std::cout << message << '\n'; }
+
+// Writes text to standard output in one call.
+void write(std::string_view text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 }  // namespace
 
@@ -33,6 +39,11 @@ TokenList& TokenList::operator=(const TokenList& other) {
 
 TokenList tokenize(const std::string& line) {
   std::vector<std::string> tokens;
+  tokens.reserve(16);
+  // The echo line is built whole and written once: a script of a million
+  // lines spends its time here, not in per-token stream calls.
+  std::string echo = "TokenList: ";
+  echo.reserve(echo.size() + line.size() * 2 + 1);
   const size_t n = line.size();
   size_t i = 0;
   while (true) {
@@ -47,22 +58,21 @@ TokenList tokenize(const std::string& line) {
       ++i;
     }
     tokens.emplace_back(line, start, i - start);
+    echo.append(line, start, i - start);
+    echo += "  ";
   }
-  std::ostream& out = std::cout;
-  out << "TokenList: ";
-  for (const std::string& token : tokens) {
-    out << token << "  ";
-  }
-  out << '\n';
+  echo += '\n';
+  write(echo);
   return TokenList(std::move(tokens));
 }
 
 void displayTokenList(const TokenList& tokens) {
-  std::ostream& out = std::cout;
-  out << "TokenList: \n";
+  std::string listing = "TokenList: \n";
   for (const std::string& token : tokens) {
-    out << token << '\n';
+    listing += token;
+    listing += '\n';
   }
+  write(listing);
 }
 
 // Token cursor
@@ -501,17 +511,23 @@ namespace {
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Command {
-  const char* word;
+  std::string_view word;
   Handler handler;
   bool printsRemainder;  // the dispatcher lists the tokens the handler returns
+  std::string_view banner;
 };
+
+#define BANNER(word) "\nPassing the following arguments to dbEngine: \nCommand: " word "\n"
 
 // In the order in which the dispatcher tests them.
 constexpr Command kCommands[] = {
-    {"INSERT", insertCMD, true}, {"CREATE", createCMD, true}, {"DELETE", deleteCMD, true},
-    {"UPDATE", updateCMD, true}, {"SHOW", showCMD, false},    {"EXIT", exitCMD, false},
-    {"OPEN", openCMD, false},    {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, false},
+    {"INSERT", insertCMD, true, BANNER("INSERT")}, {"CREATE", createCMD, true, BANNER("CREATE")},
+    {"DELETE", deleteCMD, true, BANNER("DELETE")}, {"UPDATE", updateCMD, true, BANNER("UPDATE")},
+    {"SHOW", showCMD, false, BANNER("SHOW")},      {"EXIT", exitCMD, false, BANNER("EXIT")},
+    {"OPEN", openCMD, false, BANNER("OPEN")},      {"SAVE", saveCMD, false, BANNER("SAVE")},
+    {"CLOSE", closeCMD, false, BANNER("CLOSE")},
 };
+#undef BANNER
 constexpr size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
 // Whether `token` is one of the command words tested after position `after`.
@@ -524,6 +540,16 @@ bool isLaterCommand(const std::string& token, size_t after) {
   return false;
 }
 
+// Runs one handler on the tokens after its command word and, for the
+// statements that have one, lists what it returns.
+void run(const Command& command, TokenList tokens, DBEngine& engine) {
+  TokenList rest = command.handler(std::move(tokens), engine);
+  if (command.printsRemainder) {
+    write("arguments: \n");
+    displayTokenList(rest);
+  }
+}
+
 }  // namespace
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -531,7 +557,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
     return;
   }
   if (tokens.back() != ";") {
-    std::cout << "ERROR! missing semicolon \n";
+    write("ERROR! missing semicolon \n");
     return;
   }
   // Each command word is tested once, in order, against the current first
@@ -541,20 +567,16 @@ void par_line(TokenList tokens, DBEngine& engine) {
     if (tokens.front() != command.word) {
       continue;
     }
-    std::cout << "\nPassing the following arguments to dbEngine: \nCommand: " << command.word
-              << '\n';
+    write(command.banner);
     tokens.popFront();
     // The final ";" is never a command word, so the list is not empty here.
-    const bool chained = isLaterCommand(tokens.front(), i);
-    TokenList rest =
-        chained ? command.handler(tokens, engine) : command.handler(std::move(tokens), engine);
-    if (command.printsRemainder) {
-      std::cout << "arguments: \n";
-      displayTokenList(rest);
-    }
-    if (!chained) {
+    // A handler followed by no later command word is the line's last and
+    // takes the list itself; otherwise it gets a copy.
+    if (!isLaterCommand(tokens.front(), i)) {
+      run(command, std::move(tokens), engine);
       return;
     }
+    run(command, tokens, engine);
   }
 }
 
