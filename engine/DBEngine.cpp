@@ -136,14 +136,19 @@ void DBEngine::save() { writeLog("savefile.txt"); }
 void DBEngine::save(const std::string& name) { writeLog(name + ".txt"); }
 
 void DBEngine::writeLog(const std::string& fileName) const {
-  std::ofstream file(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (file.is_open()) {
-    file.write(commands_.data(), static_cast<std::streamsize>(commands_.size()));
-    file.close();
+  // No file name holds a NUL byte: opening one would write the file named by
+  // the bytes before it instead.
+  if (fileName.find('\0') == std::string::npos) {
+    std::ofstream file(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (file.is_open()) {
+      file.write(commands_.data(), static_cast<std::streamsize>(commands_.size()));
+      file.close();
+    }
+    if (!file.fail()) {
+      return;
+    }
   }
-  if (file.fail()) {
-    std::cout << "Failure to save: could not write the file " << fileName << ".\n" << std::flush;
-  }
+  std::cout << "Failure to save: could not write the file " << fileName << ".\n" << std::flush;
 }
 
 const Relation* DBEngine::findTable(const std::string& name) const {
