@@ -22,8 +22,10 @@
 #     into writes. As a cross-check the script also prints half the
 #     difference between the medians of the runs with and without the two
 #     SAVE lines, which the noise of the million inserts blurs.
-#   - SHOW of the 100000-row table: the median of the runs with a final
-#     "SHOW t ;" minus the median of the same runs without it.
+#   - SHOW of the 100000-row table: the script ends with ten "SHOW t ;"
+#     lines; one SHOW takes a tenth of the difference between the medians of
+#     the runs with and without them (ten, so that the figure stands above
+#     the noise of the inserts).
 #
 # --smoke: N = 1000 only, one repetition of every run; checks that each run
 # completes with exit status 0 and that the saved log has every line. It is a
@@ -172,7 +174,7 @@ generate() {
       for (i = 1; i <= n; i++) printf "INSERT INTO t VALUES FROM ( \"a%d\" , \"b%d\" , \"c%d\" ) ;\n", i, i, i
     }' >"$tmp/shell_$n.txt"
   { cat "$tmp/shell_$n.txt" && echo "SAVE big ;" && echo "SAVE mark ;"; } >"$tmp/shell_${n}_save.txt"
-  { cat "$tmp/shell_$n.txt" && echo "SHOW t ;"; } >"$tmp/shell_${n}_show.txt"
+  { cat "$tmp/shell_$n.txt" && for ((s = 0; s < shows; s++)); do echo "SHOW t ;"; done; } >"$tmp/shell_${n}_show.txt"
   awk -v n="$n" 'BEGIN {
       print "CREATE TABLE t ( a VARCHAR(20) , b VARCHAR(20) , c VARCHAR(20) );"
       print "BEGIN;"
@@ -190,6 +192,7 @@ else
   show_n=100000
   save_n=1000000
 fi
+shows=10  # SHOW lines at the end of the SHOW script
 reps_for() { if ((smoke)); then echo 1; elif (($1 >= 1000000)); then echo 3; else echo 5; fi; }
 
 echo "cores (nproc): $(nproc)"
@@ -293,8 +296,8 @@ fi
 printf '  runs with two SAVEs %.3f s, without %.3f s: %.3f s per SAVE (half the difference of medians)\n' \
   "$save_with" "$save_without" "$(awk -v a="$save_with" -v b="$save_without" 'BEGIN { print (a - b) / 2 }')"
 echo "SHOW of a $show_n-row table:"
-printf '  run with SHOW %.3f s, without %.3f s: SHOW alone %.3f s (difference of medians)\n' \
-  "$show_with" "$show_without" "$(awk -v a="$show_with" -v b="$show_without" 'BEGIN { print a - b }')"
+printf '  runs with %d SHOWs %.3f s, without %.3f s: %.3f s per SHOW (difference of medians / %d)\n' \
+  "$shows" "$show_with" "$show_without" "$(awk -v a="$show_with" -v b="$show_without" -v k="$shows" 'BEGIN { print (a - b) / k }')" "$shows"
 
 if ((smoke)); then
   echo
