@@ -38,8 +38,10 @@ std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
 }  // namespace
 
 void prepareFuzzProcess() {
-  static NullBuffer nullBuffer;
-  std::cout.rdbuf(&nullBuffer);
+  // Never destroyed: standard output is still flushed at exit, after the
+  // destructors of static objects have run.
+  static NullBuffer* const nullBuffer = new NullBuffer;
+  std::cout.rdbuf(nullBuffer);
 
   static std::string scratch;
   const char* base = std::getenv("TMPDIR");
