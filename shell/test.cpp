@@ -86,7 +86,11 @@ std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
 }  // namespace
 
 int main() {
+  // Standard output gets its own large buffer, flushed before each read
+  // that may wait (LineReader) and when the run ends (DBEngine::endRun).
   std::ios::sync_with_stdio(false);
+  static char outputBuffer[1 << 16];
+  std::cout.rdbuf()->pubsetbuf(outputBuffer, sizeof outputBuffer);
 
   DBEngine engine;
   const char* const food[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
