@@ -35,9 +35,7 @@ Relation equality(const std::string& columnName, const std::string& value, const
   }
   for (size_t i = 0; i < source.size(); ++i) {
     result[i].reserve(static_cast<int>(matches.size()));
-    for (int j : matches) {
-      result[i].addCell(source[i].cellAt(j));
-    }
+    result[i].addCellsAt(source[i], matches);
   }
   return Relation("TEMP", std::move(result));
 }

@@ -53,7 +53,9 @@ std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
 class TupleSet {
  public:
   TupleSet(const Relation& first, const Relation& second, size_t capacity)
-      : first_(first.columns()), second_(second.columns()), firstCount_(static_cast<uint32_t>(first.tupleCount())) {
+      : first_(first.columns()),
+        second_(second.columns()),
+        firstCount_(static_cast<uint32_t>(first.tupleCount())) {
     size_t slots = 16;
     while (slots < 2 * capacity) {
       slots *= 2;
@@ -116,14 +118,17 @@ void DBEngine::addTable(Relation table) {
   relations_.push_back(std::move(table));
 }
 
-void DBEngine::insertValues(const std::string& tableName, const Tuple& tuple) {
+void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
   auto found = positions_.find(tableName);
   if (found == positions_.end()) {
     return;
   }
-  for (int position : found->second) {
-    relations_[static_cast<size_t>(position)].insertTuple(tuple);
+  // Every table of the name but the last gets a copy; the last takes the tuple.
+  const std::vector<int>& positions = found->second;
+  for (size_t i = 0; i + 1 < positions.size(); ++i) {
+    relations_[static_cast<size_t>(positions[i])].insertTuple(tuple);
   }
+  relations_[static_cast<size_t>(positions.back())].insertTuple(std::move(tuple));
 }
 
 void DBEngine::storeCommands(const std::string& line) {
@@ -210,10 +215,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
     Attribute column = source.withoutCells();
     column.reserve(static_cast<int>(cells));
     for (int i = 0; i < firstCount; ++i) {
-      const std::string& cell = source.cellAt(i);
-      for (int k = 0; k < secondCount; ++k) {
-        column.addCell(cell);
-      }
+      column.addCopies(source.cellAt(i), secondCount);
     }
     columns.push_back(std::move(column));
   }
@@ -222,9 +224,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
     Attribute column = source.withoutCells();
     column.reserve(static_cast<int>(cells));
     for (int i = 0; i < firstCount; ++i) {
-      for (int k = 0; k < secondCount; ++k) {
-        column.addCell(source.cellAt(k));
-      }
+      column.addCells(source, secondCount);
     }
     columns.push_back(std::move(column));
   }
@@ -275,12 +275,8 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     const Attribute& extra = second.columns()[j];
     Attribute column = source.withoutCells();
     column.reserve(source.getSize() + static_cast<int>(added.size()));
-    for (const std::string& cell : source.cells()) {
-      column.addCell(cell);
-    }
-    for (int i : added) {
-      column.addCell(extra.cellAt(i));
-    }
+    column.addCells(source, source.getSize());
+    column.addCellsAt(extra, added);
     columns.push_back(std::move(column));
   }
   return Relation(first.getTableName(), std::move(columns));

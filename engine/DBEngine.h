@@ -20,7 +20,7 @@ class DBEngine {
   void createTable(std::string name, std::vector<Attribute> columns);
   void createTable(Relation table);
   // Offers the tuple to every table named `tableName`, in catalogue order.
-  void insertValues(const std::string& tableName, const Tuple& tuple);
+  void insertValues(const std::string& tableName, Tuple tuple);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
   // Writes the command log to "savefile.txt".

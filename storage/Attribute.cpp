@@ -1,5 +1,7 @@
 #include "storage/Attribute.h"
 
+#include <algorithm>
+#include <cassert>
 #include <iostream>
 #include <utility>
 
@@ -10,6 +12,29 @@ Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
 void Attribute::addCell(std::string value) { values_.push_back(std::move(value)); }
+
+void Attribute::addCopies(const std::string& value, int count) {
+  if (count > 0) {
+    values_.insert(values_.end(), static_cast<size_t>(count), value);
+  }
+}
+
+void Attribute::addCells(const Attribute& source, int count) {
+  assert(&source != this);
+  if (count <= 0) {
+    return;
+  }
+  const int present = std::min(count, source.getSize());
+  values_.insert(values_.end(), source.values_.begin(), source.values_.begin() + present);
+  values_.resize(values_.size() + static_cast<size_t>(count - present));
+}
+
+void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
+  assert(&source != this);
+  for (int position : positions) {
+    values_.push_back(source.cellAt(position));
+  }
+}
 
 void Attribute::removeCell(int index) {
   if (index < 0 || index >= getSize()) {

@@ -14,6 +14,16 @@ class Attribute {
 
   // Appends the value as the last cell.
   void addCell(std::string value);
+  // Appends `count` copies of `value`.
+  void addCopies(const std::string& value, int count);
+  // Appends copies of the cells of `source` at positions 0 to `count` less
+  // one; a position past its last cell adds "".
+  // REQUIRES: `source` is another column.
+  void addCells(const Attribute& source, int count);
+  // Appends copies of the cells of `source` at `positions`, in that order; a
+  // position outside its cells adds "".
+  // REQUIRES: `source` is another column.
+  void addCellsAt(const Attribute& source, const std::vector<int>& positions);
   // Removes the cell at `index`; the later cells move up. Out of range: does nothing.
   void removeCell(int index);
   // Returns a copy of the cell at `index`; out of range: the empty string.

@@ -1,0 +1,109 @@
+// The relational-algebra operations over tables of 10 thousand to 1 million
+// tuples: selection, projection, product and union should grow linearly
+// (product in its output), rename not at all.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/DBEngine.h"
+
+namespace {
+
+// Columns a (10 values: a selection keeps about a tenth), b (a 17-character
+// name, past the short-string buffer) and c (a number below a million).
+// Tuples are drawn with `seed`; a share `fromOther` of them, if `other` is
+// given, are copies of random tuples of `other`.
+Relation makeTable(const std::string& name, int count, unsigned seed,
+                   const Relation* other = nullptr, double fromOther = 0) {
+  Relation table(name, {Attribute("a", "VARCHAR", false, 4), Attribute("b", "VARCHAR", false, 20),
+                        Attribute("c", "INTEGER", false)});
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> key(0, 9);
+  std::uniform_int_distribution<int> number(0, 999999);
+  std::bernoulli_distribution copy(fromOther);
+  for (int i = 0; i < count; ++i) {
+    if (other != nullptr && other->tupleCount() > 0 && copy(random)) {
+      table.insertTuple(other->getTuple(static_cast<int>(random() % other->tupleCount())));
+      continue;
+    }
+    std::string b = "customer-" + std::to_string(10000000 + number(random));
+    table.insertTuple({"k" + std::to_string(key(random)), b, std::to_string(number(random))});
+  }
+  return table;
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+void BM_Selection(benchmark::State& state) {
+  const Relation table = makeTable("t", static_cast<int>(state.range(0)), 1);
+  DBEngine engine;
+  for (auto _ : state) {
+    Relation result = engine.selection("a", "k3", table);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Selection)->Apply(sizes);
+
+void BM_Projection(benchmark::State& state) {
+  const Relation table = makeTable("t", static_cast<int>(state.range(0)), 2);
+  DBEngine engine;
+  for (auto _ : state) {
+    Relation result = engine.projection({"c", "a"}, table);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Projection)->Apply(sizes);
+
+// Two tables of the square root of the argument each: the output has about
+// as many tuples as the argument, and N is the output's tuple count.
+void BM_Product(benchmark::State& state) {
+  const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
+  const Relation first = makeTable("f", side, 3);
+  Relation second = makeTable("s", side, 4);
+  DBEngine engine;
+  engine.rename(second, {"a", "b", "c"}, {"d", "e", "f"});
+  for (auto _ : state) {
+    Relation result = engine.product("p", first, second);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(int64_t{side} * side);
+}
+BENCHMARK(BM_Product)->Apply(sizes);
+
+// Renames the three columns and back, alternately: independent of the tuples.
+void BM_Rename(benchmark::State& state) {
+  Relation table = makeTable("t", static_cast<int>(state.range(0)), 5);
+  DBEngine engine;
+  const std::vector<std::string> names[] = {{"a", "b", "c"}, {"x", "y", "z"}};
+  int from = 0;
+  for (auto _ : state) {
+    engine.rename(table, names[from], names[1 - from]);
+    from = 1 - from;
+    benchmark::ClobberMemory();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Rename)->Apply(sizes);
+
+// Two tables of N tuples; half the second's tuples are copies of the first's.
+void BM_Union(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Relation first = makeTable("f", count, 6);
+  const Relation second = makeTable("s", count, 7, &first, 0.5);
+  DBEngine engine;
+  for (auto _ : state) {
+    Relation result = engine.setUnion(first, second);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(count);
+}
+BENCHMARK(BM_Union)->Apply(sizes);
+
+}  // namespace
