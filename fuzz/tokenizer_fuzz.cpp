@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the tokenizer as one line and checks what comes
 // back: non-empty tokens free of whitespace that spell the line without its
-// whitespace, and token lists that copy only what was not yet removed.
+// whitespace, the same tokens as stream extraction of strings, and token
+// lists that copy only what was not yet removed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "language/Parserv4.h"
@@ -49,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++count;
   }
   check(joined == expected);
+  std::istringstream stream(line);
+  const std::vector<std::string> extracted{std::istream_iterator<std::string>(stream), {}};
+  check(tokens.toVector() == extracted);
   check(count == tokens.size());
   check(tokens.empty() == (count == 0));
 
