@@ -2,6 +2,7 @@
 // tuples: selection, projection, product and union should grow linearly
 // (product in its output), rename not at all.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <random>
@@ -11,6 +12,17 @@
 #include "engine/DBEngine.h"
 
 namespace {
+
+// glibc hands a freed block back to the kernel when it is above a threshold
+// that moves with earlier frees, so without this the figures would depend on
+// which benchmarks ran before, and every large iteration would pay for
+// faulting fresh pages in. The process keeps its heap, as a long-running
+// shell does; 32 MiB is the largest mmap threshold glibc accepts.
+const bool kHeapKept = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 // Columns a (10 values: a selection keeps about a tenth), b (a 17-character
 // name, past the short-string buffer) and c (a number below a million).

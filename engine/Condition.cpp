@@ -1,7 +1,28 @@
 #include "engine/Condition.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Whether `cell` equals `value`. Sizes, first and last characters are
+// compared in line before the call that compares the rest: on a large column
+// most cells differ in one of them.
+bool sameText(const std::string& cell, const std::string& value) {
+  const size_t size = value.size();
+  if (cell.size() != size) {
+    return false;
+  }
+  if (size == 0) {
+    return true;
+  }
+  const char* a = cell.data();
+  const char* b = value.data();
+  return a[0] == b[0] && a[size - 1] == b[size - 1] && std::memcmp(a, b, size) == 0;
+}
+
+}  // namespace
 
 Relation equality(const std::string& columnName, const std::string& value, const Relation& table) {
   const std::vector<Attribute>& source = table.columns();
@@ -29,13 +50,18 @@ Relation equality(const std::string& columnName, const std::string& value, const
   std::vector<int> matches;
   const std::vector<std::string>& keys = key->cells();
   for (size_t j = 0; j < keys.size(); ++j) {
-    if (keys[j] == value) {
+    if (sameText(keys[j], value)) {
       matches.push_back(static_cast<int>(j));
     }
   }
+  // Every selected cell of the key column is `value`: it is not read again.
   for (size_t i = 0; i < source.size(); ++i) {
     result[i].reserve(static_cast<int>(matches.size()));
-    result[i].addCellsAt(source[i], matches);
+    if (&source[i] == key) {
+      result[i].addCopies(value, static_cast<int>(matches.size()));
+    } else {
+      result[i].addCellsAt(source[i], matches);
+    }
   }
   return Relation("TEMP", std::move(result));
 }

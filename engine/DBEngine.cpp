@@ -66,6 +66,28 @@ class TupleSet {
 
   // Adds tuple `id`, whose hash is `hash`, unless an equal tuple is in the
   // set; returns whether it was added.
+  // Asks for the slot where the search for `hash` begins, ahead of insert.
+  void prefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // Asks for the cells of the tuple that the slot of `hash` names, if its
+  // tag matches: the tuple insert will compare with. With `characters`, for
+  // what the cells point to (ask without it first, some inserts earlier).
+  void prefetchCandidate(uint64_t hash, bool characters) const {
+    const uint64_t entry = slots_[hash & mask_];
+    if (entry == 0 || (entry >> 32) != (hash >> 32)) {
+      return;
+    }
+    const uint32_t id = static_cast<uint32_t>(entry) - 1;
+    for (size_t j = 0; j < first_.size(); ++j) {
+      const std::string& candidate = cell(id, j);
+      if (characters) {
+        __builtin_prefetch(candidate.data());
+      } else {
+        __builtin_prefetch(&candidate);
+      }
+    }
+  }
+
   bool insert(uint32_t id, uint64_t hash) {
     const uint64_t tag = hash >> 32;
     for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
@@ -256,12 +278,30 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
   const int secondCount = second.tupleCount();
   TupleSet seen(first, second, static_cast<size_t>(firstCount) + secondCount);
   const std::vector<uint64_t> firstHashes = tupleHashes(first, firstCount);
+  // Slots and the tuples they name are visited in random order: each is
+  // asked for some inserts ahead, so that a large set's cache misses overlap.
+  constexpr int kAhead = 16;
+  const auto prefetch = [&seen](const std::vector<uint64_t>& hashes, int i) {
+    const size_t count = hashes.size();
+    const size_t at = static_cast<size_t>(i);
+    if (at + kAhead < count) {
+      seen.prefetchSlot(hashes[at + kAhead]);
+    }
+    if (at + kAhead / 2 < count) {
+      seen.prefetchCandidate(hashes[at + kAhead / 2], false);
+    }
+    if (at + kAhead / 4 < count) {
+      seen.prefetchCandidate(hashes[at + kAhead / 4], true);
+    }
+  };
   for (int i = 0; i < firstCount; ++i) {
+    prefetch(firstHashes, i);
     seen.insert(static_cast<uint32_t>(i), firstHashes[static_cast<size_t>(i)]);
   }
   const std::vector<uint64_t> secondHashes = tupleHashes(second, secondCount);
   std::vector<int> added;
   for (int i = 0; i < secondCount; ++i) {
+    prefetch(secondHashes, i);
     const uint32_t id = static_cast<uint32_t>(firstCount) + static_cast<uint32_t>(i);
     if (seen.insert(id, secondHashes[static_cast<size_t>(i)])) {
       added.push_back(i);

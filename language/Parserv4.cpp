@@ -14,9 +14,9 @@
 namespace {
 
 // The whitespace of stream extraction in the C locale.
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The whitespace of stream extraction in the C locale: blank, and tab, line
+// feed, vertical tab, form feed and carriage return, which stand together.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void syntaxError(const char* message) { std::cout << message << '\n'; }
 
@@ -261,7 +261,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
                 << " values.";
       stopInsert(columns, engine);
     }
-    engine.insertValues(table.getTableName(), tuple);
+    engine.insertValues(table.getTableName(), std::move(tuple));
     cursor.skip();
     return cursor.rest();
   }

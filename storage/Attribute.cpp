@@ -31,8 +31,23 @@ void Attribute::addCells(const Attribute& source, int count) {
 
 void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
   assert(&source != this);
-  for (int position : positions) {
-    values_.push_back(source.cellAt(position));
+  // Positions far apart defeat the hardware prefetcher on a large column, so
+  // each cell is asked for ahead of its copy: the string itself some
+  // positions ahead, the characters it points to half as far.
+  constexpr size_t kAhead = 16;
+  const size_t count = positions.size();
+  const std::vector<std::string>& cells = source.values_;
+  const auto inRange = [&cells](int position) {
+    return position >= 0 && static_cast<size_t>(position) < cells.size();
+  };
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count && inRange(positions[k + kAhead])) {
+      __builtin_prefetch(&cells[static_cast<size_t>(positions[k + kAhead])]);
+    }
+    if (k + kAhead / 2 < count && inRange(positions[k + kAhead / 2])) {
+      __builtin_prefetch(cells[static_cast<size_t>(positions[k + kAhead / 2])].data());
+    }
+    values_.push_back(source.cellAt(positions[k]));
   }
 }
 
