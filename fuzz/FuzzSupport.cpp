@@ -27,8 +27,8 @@ std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
   std::vector<Attribute> columns;
   for (int c = 0; c < 3; ++c) {
     Attribute column(names[c], "VARCHAR(20)", c == 0);
-    for (int t = 0; t < 3; ++t) {
-      column.addCell(cells[t][c]);
+    for (const auto& row : cells) {
+      column.addCell(row[c]);
     }
     columns.push_back(std::move(column));
   }
@@ -38,10 +38,9 @@ std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
 }  // namespace
 
 void prepareFuzzProcess() {
-  // Never destroyed: standard output is still flushed at exit, after the
-  // destructors of static objects have run.
-  static NullBuffer* const nullBuffer = new NullBuffer;
-  std::cout.rdbuf(nullBuffer);
+  // Never destroyed, and held by the stream alone: standard output is still
+  // flushed at exit, after the destructors of static objects have run.
+  std::cout.rdbuf(new NullBuffer);
 
   static std::string scratch;
   const char* base = std::getenv("TMPDIR");

@@ -88,6 +88,7 @@ int largestColumn(const Relation& table) {
 
 std::vector<Tuple> tuplesOf(const Relation& table) {
   std::vector<Tuple> tuples;
+  tuples.reserve(static_cast<size_t>(table.tupleCount()));
   for (int i = 0; i < table.tupleCount(); ++i) {
     tuples.push_back(table.getTuple(i));
   }
@@ -125,8 +126,8 @@ const Attribute* firstColumnNamed(const Relation& table, const std::string& name
   return nullptr;
 }
 
-Relation checkedSelection(const DBEngine& engine, const std::string& name,
-                          const std::string& value, const Relation& table) {
+Relation checkedSelection(const DBEngine& engine, const std::string& name, const std::string& value,
+                          const Relation& table) {
   Relation result = engine.selection(name, value, table);
   const Attribute* key = firstColumnNamed(table, name);
   if (key == nullptr || !rectangular(table)) {
@@ -241,6 +242,7 @@ Relation checkedUnion(const DBEngine& engine, const Relation& a, const Relation&
 std::vector<std::string> decodeNames(ByteReader& in) {
   std::vector<std::string> names;
   const int count = in.next() % 5;
+  names.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     names.push_back(in.pick(kColumnNames));
   }

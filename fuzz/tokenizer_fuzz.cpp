@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(tokens.empty() == (count == 0));
 
   // Removing from the front of a copy leaves the original alone; a copy of
-  // the shortened list holds exactly the tokens that remain.
+  // the shortened list holds exactly the tokens that remain, and removing
+  // from that copy leaves the shortened list alone.
   TokenList rest = tokens;
   for (int removed = 0; !rest.empty(); ++removed) {
     check(rest.front() == tokens[removed]);
@@ -68,11 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.popFront();
     // Copies near both ends only: copying at every step is quadratic.
     if (removed < 8 || rest.size() < 8) {
-      const TokenList copy = rest;
+      TokenList copy = rest;
       check(copy.size() == tokens.size() - removed - 1);
       check(copy == rest);
       if (!copy.empty()) {
         check(copy[0] == tokens[removed + 1]);
+        copy.popFront();
+        check(rest.size() == copy.size() + 1);
+        check(rest.front() == tokens[removed + 1]);
       }
     }
   }

@@ -469,6 +469,8 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 }
 
 // EXIT ;  Ends the run with status 0, whatever follows the command word.
+// Takes its tokens by value, unread, because every handler shares one type.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 TokenList exitCMD(TokenList tokens, DBEngine& engine) {
   (void)tokens;
   engine.endRun(0);
@@ -580,6 +582,8 @@ void par_line(TokenList tokens, DBEngine& engine) {
   }
 }
 
+// The interface takes the line by value; the log and the tokenizer only read it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void parse(std::string line, DBEngine& engine) {
   engine.storeCommands(line);
   par_line(tokenize(line), engine);

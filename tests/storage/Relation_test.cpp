@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ Relation table(const std::string& name, const Names& names, const std::vector<Tu
 
 std::vector<Tuple> tuples(const Relation& relation) {
   std::vector<Tuple> result;
+  result.reserve(static_cast<size_t>(relation.tupleCount()));
   for (int i = 0; i < relation.tupleCount(); ++i) {
     result.push_back(relation.getTuple(i));
   }
@@ -97,8 +99,7 @@ TEST(RelationTest, InsertFromRelationComparesNamesByPosition) {
 TEST(RelationTest, InsertFromItselfDoublesEveryColumn) {
   Relation relation = table("t", {"a", "b"}, {{"1", "x"}, {"2", "y"}});
   relation.insertFromRelation(relation);
-  EXPECT_EQ(tuples(relation),
-            (std::vector<Tuple>{{"1", "x"}, {"2", "y"}, {"1", "x"}, {"2", "y"}}));
+  EXPECT_EQ(tuples(relation), (std::vector<Tuple>{{"1", "x"}, {"2", "y"}, {"1", "x"}, {"2", "y"}}));
 }
 
 TEST(RelationTest, AttributeByNameIsTheColumnInPlace) {
