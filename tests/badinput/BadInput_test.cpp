@@ -112,15 +112,15 @@ class ShellRun {
       const int in = open((io / "stdin").c_str(), O_RDONLY);
       const int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-          dup2(err, 2) < 0) {
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         _exit(126);
       }
       execl(DBSHELL_PATH, DBSHELL_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
@@ -245,11 +245,10 @@ void checkCuts(const CutCase& c) {
         // The run ends on the cut line: its output is the last.
         run.expectCleanEnd(1);
         EXPECT_EQ(parts.size(), cutLine + 1);
-        const char* ending = outcome == Outcome::kNoRelation
-                                 ? "No Relation with this name.\n"
-                                 : outcome == Outcome::kWrongType
-                                       ? "Incorrect type matching. Tried to insert integer.\n"
-                                       : "Too many values trying to be inserted. Only insert ";
+        const char* ending = outcome == Outcome::kNoRelation ? "No Relation with this name.\n"
+                             : outcome == Outcome::kWrongType
+                                 ? "Incorrect type matching. Tried to insert integer.\n"
+                                 : "Too many values trying to be inserted. Only insert ";
         EXPECT_NE(said.find(ending), std::string::npos) << said;
         continue;
       }
@@ -290,7 +289,8 @@ TEST(BadInputTest, InsertCutAfterEachToken) {
              "INSERT INTO Food VALUES FROM ( \"Eggs\" \"Taco\" \"Steak\" ) ;",
              {O::kSyntaxError, O::kNoRelation, O::kSyntaxError, O::kSyntaxError, O::kSyntaxError,
               O::kWrongType, O::kWrongType, O::kWrongType, O::kTooMany},
-             kSampleProbes, ""});
+             kSampleProbes,
+             ""});
 }
 
 TEST(BadInputTest, InsertIntoIntegerColumnsCutAfterEachToken) {
@@ -298,7 +298,8 @@ TEST(BadInputTest, InsertIntoIntegerColumnsCutAfterEachToken) {
              "INSERT INTO n VALUES FROM ( 1 , 2 ) ;",
              {O::kSyntaxError, O::kNoRelation, O::kSyntaxError, O::kSyntaxError, O::kSyntaxError,
               O::kSyntaxError, O::kSyntaxError, O::kSyntaxError, O::kTooMany},
-             {"SHOW n ;", "SHOW Food ;"}, ""});
+             {"SHOW n ;", "SHOW Food ;"},
+             ""});
 }
 
 TEST(BadInputTest, UpdateCutAfterEachToken) {
@@ -307,7 +308,8 @@ TEST(BadInputTest, UpdateCutAfterEachToken) {
              {O::kSyntaxError, O::kSyntaxError, O::kSilent, O::kSyntaxError, O::kSyntaxError,
               O::kSyntaxError, O::kSyntaxError, O::kSyntaxError, O::kSyntaxError, O::kSyntaxError,
               O::kSyntaxError},
-             kSampleProbes, ""});
+             kSampleProbes,
+             ""});
 }
 
 TEST(BadInputTest, DeleteCutAfterEachToken) {
@@ -382,20 +384,37 @@ constexpr size_t kSixteenMiB = 16u << 20;
 TEST(BadInputTest, NulBytesAndInvalidUtf8InsideTokens) {
   using namespace std::string_literals;
   runByteCases({
-      {"nul in a table name", "SHOW Fo\0od ;\n"s, {}, 1,
-       {"TokenList: SHOW  Fo\0od  ;  \n"s, "No Relation with this name.\n"}, {}},
-      {"nul in a command word", "SH\0OW Food ;\nSHOW MoarFood ;\n"s, {}, 0,
-       {"TokenList: SH\0OW  Food  ;  \nEnter DBMS Commands: "s, "\nMoarFood\n"}, {}},
+      {"nul in a table name",
+       "SHOW Fo\0od ;\n"s,
+       {},
+       1,
+       {"TokenList: SHOW  Fo\0od  ;  \n"s, "No Relation with this name.\n"},
+       {}},
+      {"nul in a command word",
+       "SH\0OW Food ;\nSHOW MoarFood ;\n"s,
+       {},
+       0,
+       {"TokenList: SH\0OW  Food  ;  \nEnter DBMS Commands: "s, "\nMoarFood\n"},
+       {}},
       {"nul in a value",
-       "INSERT INTO Food VALUES FROM ( \"a\0b\" \"\0\" \"c\" ) ;\nSHOW Food ;\n"s, {}, 0,
-       {"Biscuits\na\0b\n"s, "Pizza\n\0\n"s, "Ribs\nc\n"}, {}},
-      {"nul in a SAVE name", "SAVE lo\0g ;\n"s, {}, 0,
+       "INSERT INTO Food VALUES FROM ( \"a\0b\" \"\0\" \"c\" ) ;\nSHOW Food ;\n"s,
+       {},
+       0,
+       {"Biscuits\na\0b\n"s, "Pizza\n\0\n"s, "Ribs\nc\n"},
+       {}},
+      {"nul in a SAVE name",
+       "SAVE lo\0g ;\n"s,
+       {},
+       0,
        {"Failure to save: could not write the file lo\0g.txt.\n"s},
        [](const ShellRun& run) { EXPECT_TRUE(fs::is_empty(run.dir())); }},
       {"invalid UTF-8 in values and names",
        "INSERT INTO Food VALUES FROM ( \"\xff\xfe\" \"\xc3\" \"\xe2\x82\" ) ;\n"
        "CREATE TABLE \xc3\x28 ( \x80 VARCHAR(4) ) ;\nSHOW \xc3\x28 ;\nSHOW Food ;\nSAVE u\xff ;\n",
-       {}, 0, {"Biscuits\n\xff\xfe\n", "Pizza\n\xc3\n", "Ribs\n\xe2\x82\n", "\xc3\x28\n-------------\n\x80\nVARCHAR(4)\n"},
+       {},
+       0,
+       {"Biscuits\n\xff\xfe\n", "Pizza\n\xc3\n", "Ribs\n\xe2\x82\n",
+        "\xc3\x28\n-------------\n\x80\nVARCHAR(4)\n"},
        [](const ShellRun& run) {
          EXPECT_EQ(readAll(run.dir() / "u\xff.txt"),
                    "INSERT INTO Food VALUES FROM ( \"\xff\xfe\" \"\xc3\" \"\xe2\x82\" ) ;\n"
@@ -409,15 +428,26 @@ TEST(BadInputTest, LineOfSixteenMiB) {
   const std::string big(kSixteenMiB, 'x');
   const std::string insert = "INSERT INTO Food VALUES FROM ( \"" + big + "\" \"b\" \"c\" ) ;";
   runByteCases({
-      {"a 16 MiB value", insert + "\nSHOW Food ;\nSAVE big ;\n", {}, 0,
+      {"a 16 MiB value",
+       insert + "\nSHOW Food ;\nSAVE big ;\n",
+       {},
+       0,
        {"Biscuits\n" + big + "\n-------------\n"},
        [&](const ShellRun& run) {
          EXPECT_EQ(fs::file_size(run.dir() / "big.txt"), insert.size() + 24);
        }},
-      {"a 16 MiB token without the semicolon", std::string(kSixteenMiB, 'y') + "\nSHOW MoarFood ;\n",
-       {}, 0, {"ERROR! missing semicolon \n", "\nMoarFood\n"}, {}},
-      {"a 16 MiB line of whitespace", std::string(kSixteenMiB, ' ') + "\t\nSHOW MoarFood ;\n", {},
-       0, {"Enter DBMS Commands: TokenList: \nEnter DBMS Commands: ", "\nMoarFood\n"}, {}},
+      {"a 16 MiB token without the semicolon",
+       std::string(kSixteenMiB, 'y') + "\nSHOW MoarFood ;\n",
+       {},
+       0,
+       {"ERROR! missing semicolon \n", "\nMoarFood\n"},
+       {}},
+      {"a 16 MiB line of whitespace",
+       std::string(kSixteenMiB, ' ') + "\t\nSHOW MoarFood ;\n",
+       {},
+       0,
+       {"Enter DBMS Commands: TokenList: \nEnter DBMS Commands: ", "\nMoarFood\n"},
+       {}},
   });
 }
 
@@ -432,32 +462,53 @@ TEST(BadInputTest, LineOfOneMillionTokens) {
   create += " ) ;";
   insert += " ) ;";
   runByteCases({
-      {"SHOW with a million surplus tokens", "SHOW Food " + repeat("x ", kMillion) + ";\n", {}, 0,
-       {"Command: SHOW\nSyntax error!\n" + foodListing()}, {}},
-      {"a million semicolons", repeat("; ", kMillion) + "\nSHOW MoarFood ;\n", {}, 0,
-       {"\nMoarFood\n"}, {}},
+      {"SHOW with a million surplus tokens",
+       "SHOW Food " + repeat("x ", kMillion) + ";\n",
+       {},
+       0,
+       {"Command: SHOW\nSyntax error!\n" + foodListing()},
+       {}},
+      {"a million semicolons",
+       repeat("; ", kMillion) + "\nSHOW MoarFood ;\n",
+       {},
+       0,
+       {"\nMoarFood\n"},
+       {}},
       {"UPDATE with a quarter of a million assignments",
-       "UPDATE Food SET ( " + repeat("Lunch = 1 , ", kMillion / 4) + ") ;\n", {}, 0,
+       "UPDATE Food SET ( " + repeat("Lunch = 1 , ", kMillion / 4) + ") ;\n",
+       {},
+       0,
        {"arguments: \nTokenList: \n)\n;\n"},
        [](const ShellRun& run) { EXPECT_FALSE(hasLineStartingWith(run.out(), "Syntax error!")); }},
-      {"half a million columns, then a row for them", create + "\n" + insert + "\nSHOW w ;\n", {},
-       0, {"\nw\n-------------\nc0\nINTEGER\n\n0\n-------------\n",
-           "\nc499999\nINTEGER\n\n499999\n-------------\n--------------------------\n"},
+      {"half a million columns, then a row for them",
+       create + "\n" + insert + "\nSHOW w ;\n",
+       {},
+       0,
+       {"\nw\n-------------\nc0\nINTEGER\n\n0\n-------------\n",
+        "\nc499999\nINTEGER\n\n499999\n-------------\n--------------------------\n"},
        {}},
   });
 }
 
 TEST(BadInputTest, LineEnds) {
   const std::string crlf =
-      "SHOW Food ;\r\nINSERT INTO Food VALUES FROM ( \"a\" \"b\" \"c\" ) ;\r\nSHOW Food ;\r\nSAVE crlf ;\r\n";
+      "SHOW Food ;\r\nINSERT INTO Food VALUES FROM ( \"a\" \"b\" \"c\" ) ;\r\nSHOW Food ;\r\nSAVE "
+      "crlf ;\r\n";
   runByteCases({
-      {"carriage return before each newline", crlf, {}, 0,
+      {"carriage return before each newline",
+       crlf,
+       {},
+       0,
        {"Biscuits\na\n-------------\n", "Pizza\nb\n-------------\n"},
        [&](const ShellRun& run) {
          EXPECT_EQ(run.out().find('\r'), std::string::npos);
          EXPECT_EQ(readAll(run.dir() / "crlf.txt"), crlf);  // the log keeps the lines whole
        }},
-      {"carriage returns alone end no line", "SHOW Food ;\rSHOW MoarFood ;\r", {}, 0, {},
+      {"carriage returns alone end no line",
+       "SHOW Food ;\rSHOW MoarFood ;\r",
+       {},
+       0,
+       {},
        [](const ShellRun& run) {
          const std::vector<std::string> parts = run.segments();
          ASSERT_EQ(parts.size(), 3u);
@@ -465,10 +516,16 @@ TEST(BadInputTest, LineEnds) {
          EXPECT_EQ(parts[1].find("\nMoarFood\n"), std::string::npos);
        }},
       {"a last line without newline",
-       "INSERT INTO Food VALUES FROM ( \"z\" \"z\" \"z\" ) ;\nSHOW Food ;", {}, 0,
+       "INSERT INTO Food VALUES FROM ( \"z\" \"z\" \"z\" ) ;\nSHOW Food ;",
+       {},
+       0,
        {"Ribs\nz\n-------------\n--------------------------\nEnter DBMS Commands: "},
        [](const ShellRun& run) { EXPECT_EQ(run.segments().size(), 4u); }},
-      {"EXIT without newline", "EXIT ;", {}, 0, {"Command: EXIT\n"},
+      {"EXIT without newline",
+       "EXIT ;",
+       {},
+       0,
+       {"Command: EXIT\n"},
        [](const ShellRun& run) { EXPECT_EQ(run.segments().size(), 2u); }},
   });
 }
@@ -481,11 +538,16 @@ TEST(BadInputTest, TypeLengths) {
     std::string listed;  // the type line of the listing; empty: refused
   };
   const Row rows[] = {
-      {"VARCHAR(99999999999)", ""},       {"VARCHAR(-)", ""},
-      {"VARCHAR(2147483648)", ""},        {"VARCHAR(-2147483649)", ""},
-      {"VARCHAR(+)", ""},                 {"VARCHAR()", ""},
-      {"VARCHAR(", ""},                   {"VARCHAR", ""},
-      {"VARCHAR(x1)", ""},                {"integer", ""},
+      {"VARCHAR(99999999999)", ""},
+      {"VARCHAR(-)", ""},
+      {"VARCHAR(2147483648)", ""},
+      {"VARCHAR(-2147483649)", ""},
+      {"VARCHAR(+)", ""},
+      {"VARCHAR()", ""},
+      {"VARCHAR(", ""},
+      {"VARCHAR", ""},
+      {"VARCHAR(x1)", ""},
+      {"integer", ""},
       {"VARCHAR(2147483647)", "VARCHAR(2147483647)"},
       {"VARCHAR(-2147483648)", "VARCHAR(-2147483648)"},
       {"VARCHAR(0099)", "VARCHAR(99)"},

@@ -67,8 +67,8 @@ TEST(AttributeTest, TypeLineShowsLengthOnlyAfterBareVarchar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typeLine);
-    EXPECT_EQ(displayed(c.column), std::string("-------------\nc\n") + c.typeLine +
-                                       "\n\n-------------\n");
+    EXPECT_EQ(displayed(c.column),
+              std::string("-------------\nc\n") + c.typeLine + "\n\n-------------\n");
   }
 }
 
@@ -77,7 +77,8 @@ TEST(AttributeTest, DisplayListsCellsInOrder) {
   column.addCell("Pizza");
   column.addCell("");
   column.addCell("Taco");
-  EXPECT_EQ(displayed(column), "-------------\nLunch\nVARCHAR(20)\n\nPizza\n\nTaco\n-------------\n");
+  EXPECT_EQ(displayed(column),
+            "-------------\nLunch\nVARCHAR(20)\n\nPizza\n\nTaco\n-------------\n");
 }
 
 }  // namespace
