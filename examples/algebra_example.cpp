@@ -13,6 +13,7 @@ namespace {
 Relation makeTable(const std::string& name, const std::vector<std::string>& columns,
                    const std::vector<Tuple>& rows) {
   std::vector<Attribute> attributes;
+  attributes.reserve(columns.size());
   for (const std::string& column : columns) {
     attributes.emplace_back(column, "VARCHAR", false, 20);
   }
@@ -27,8 +28,8 @@ Relation makeTable(const std::string& name, const std::vector<std::string>& colu
 
 int main() {
   DBEngine engine;
-  Relation pets = makeTable("Pets", {"Name", "Kind"},
-                            {{"Rex", "dog"}, {"Tom", "cat"}, {"Fido", "dog"}});
+  Relation pets =
+      makeTable("Pets", {"Name", "Kind"}, {{"Rex", "dog"}, {"Tom", "cat"}, {"Fido", "dog"}});
   Relation owners = makeTable("Owners", {"Owner"}, {{"Ann"}, {"Bob"}});
 
   std::cout << "Selection of the dogs:\n";

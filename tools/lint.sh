@@ -1,6 +1,6 @@
 #!/bin/bash
 # Checks the C++ sources: clang-format on every tracked header and source, then
-# clang-tidy on the product sources and on the tests, benchmarks and fuzz
+# clang-tidy on the product sources and on the tests, benchmarks, examples and fuzz
 # targets that the build compiles. Any finding fails the run.
 #
 # Usage: tools/lint.sh [BUILD_DIR]   (default build/lint)
@@ -67,7 +67,7 @@ if ! compiled=$(cmake -DIN="$build_dir/compile_commands.json" \
   exit 2
 fi
 
-# The tests, fuzz targets and benchmarks that this build compiles (the fuzz
+# The tests, fuzz targets, benchmarks and examples that this build compiles (the fuzz
 # drivers only in a fuzz build, for instance), then every product source. The
 # tests take longest, so they start first and the parallel runs end together.
 tidy_files=()
@@ -75,7 +75,7 @@ while IFS= read -r file; do
   if grep -qxF "$PWD/$file" <<<"$compiled"; then
     tidy_files+=("$file")
   fi
-done < <(git ls-files 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp')
+done < <(git ls-files 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' 'examples/*.cpp')
 while IFS= read -r file; do
   tidy_files+=("$file")
 done < <(git ls-files 'storage/*.cpp' 'engine/*.cpp' 'language/*.cpp' 'shell/*.cpp')
