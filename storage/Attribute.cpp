@@ -11,11 +11,31 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
-void Attribute::addCell(std::string value) { values_.push_back(std::move(value)); }
+namespace {
+
+// What a column without cells reads, and a position outside its cells.
+const std::vector<std::string> kNoCells;
+const std::string kMissing;
+
+}  // namespace
+
+const std::vector<std::string>& Attribute::cells() const { return values_ ? *values_ : kNoCells; }
+
+std::vector<std::string>& Attribute::writableCells() {
+  if (!values_) {
+    values_ = std::make_shared<std::vector<std::string>>();
+  } else if (values_.use_count() > 1) {
+    values_ = std::make_shared<std::vector<std::string>>(*values_);
+  }
+  return *values_;
+}
+
+void Attribute::addCell(std::string value) { writableCells().push_back(std::move(value)); }
 
 void Attribute::addCopies(const std::string& value, int count) {
   if (count > 0) {
-    values_.insert(values_.end(), static_cast<size_t>(count), value);
+    std::vector<std::string>& values = writableCells();
+    values.insert(values.end(), static_cast<size_t>(count), value);
   }
 }
 
@@ -25,8 +45,10 @@ void Attribute::addCells(const Attribute& source, int count) {
     return;
   }
   const int present = std::min(count, source.getSize());
-  values_.insert(values_.end(), source.values_.begin(), source.values_.begin() + present);
-  values_.resize(values_.size() + static_cast<size_t>(count - present));
+  const std::vector<std::string>& cells = source.cells();
+  std::vector<std::string>& values = writableCells();
+  values.insert(values.end(), cells.begin(), cells.begin() + present);
+  values.resize(values.size() + static_cast<size_t>(count - present));
 }
 
 void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
@@ -36,7 +58,8 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
   // positions ahead, the characters it points to half as far.
   constexpr size_t kAhead = 16;
   const size_t count = positions.size();
-  const std::vector<std::string>& cells = source.values_;
+  const std::vector<std::string>& cells = source.cells();
+  std::vector<std::string>& values = writableCells();
   const auto inRange = [&cells](int position) {
     return position >= 0 && static_cast<size_t>(position) < cells.size();
   };
@@ -47,7 +70,7 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
     if (k + kAhead / 2 < count && inRange(positions[k + kAhead / 2])) {
       __builtin_prefetch(cells[static_cast<size_t>(positions[k + kAhead / 2])].data());
     }
-    values_.push_back(source.cellAt(positions[k]));
+    values.push_back(source.cellAt(positions[k]));
   }
 }
 
@@ -55,22 +78,22 @@ void Attribute::removeCell(int index) {
   if (index < 0 || index >= getSize()) {
     return;
   }
-  values_.erase(values_.begin() + index);
+  std::vector<std::string>& values = writableCells();
+  values.erase(values.begin() + index);
 }
 
 std::string Attribute::operator[](int index) const {
   if (index < 0 || index >= getSize()) {
     return std::string();
   }
-  return values_[static_cast<size_t>(index)];
+  return cells()[static_cast<size_t>(index)];
 }
 
 const std::string& Attribute::cellAt(int index) const {
-  static const std::string kMissing;
   if (index < 0 || index >= getSize()) {
     return kMissing;
   }
-  return values_[static_cast<size_t>(index)];
+  return cells()[static_cast<size_t>(index)];
 }
 
 void Attribute::setName(std::string name) { name_ = std::move(name); }
@@ -85,17 +108,17 @@ std::string Attribute::displayType() const {
 void Attribute::display() const {
   std::ostream& out = std::cout;
   out << "-------------\n" << name_ << '\n' << displayType() << "\n\n";
-  for (const std::string& cell : values_) {
+  for (const std::string& cell : cells()) {
     out << cell << '\n';
   }
   out << "-------------\n";
 }
 
-void Attribute::clearAllValues() { values_.clear(); }
+void Attribute::clearAllValues() { values_.reset(); }
 
 void Attribute::reserve(int count) {
   if (count > 0) {
-    values_.reserve(static_cast<size_t>(count));
+    writableCells().reserve(static_cast<size_t>(count));
   }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
+// Copies of a column share its cells until one of them changes (copy on
+// write), so copying a column, as a projection does, copies no cell.
 class Attribute {
  public:
   Attribute() = default;
@@ -29,9 +32,9 @@ class Attribute {
   // Returns a copy of the cell at `index`; out of range: the empty string.
   std::string operator[](int index) const;
 
-  std::vector<std::string> getValues() const { return values_; }
+  std::vector<std::string> getValues() const { return cells(); }
   // Read-only view of the cells, for code that must not copy a whole column.
-  const std::vector<std::string>& cells() const { return values_; }
+  const std::vector<std::string>& cells() const;
   // Returns the cell at `index` in place; out of range: an empty string.
   const std::string& cellAt(int index) const;
 
@@ -39,7 +42,7 @@ class Attribute {
   void setName(std::string name);
   std::string getType() const { return type_; }
   bool isKey() const { return key_; }
-  int getSize() const { return static_cast<int>(values_.size()); }
+  int getSize() const { return static_cast<int>(cells().size()); }
   int getLength() const { return length_; }
 
   // Writes the type text as listings show it: "VARCHAR" gets "(length)" appended.
@@ -54,7 +57,11 @@ class Attribute {
   Attribute withoutCells() const;
 
  private:
-  std::vector<std::string> values_;
+  // The cells, for a change: a copy of its own when they are shared.
+  std::vector<std::string>& writableCells();
+
+  // Null while the column has never held a cell (and after a move).
+  std::shared_ptr<std::vector<std::string>> values_;
   std::string name_;
   std::string type_;
   bool key_ = false;

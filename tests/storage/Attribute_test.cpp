@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,45 @@ TEST(AttributeTest, DisplayListsCellsInOrder) {
   column.addCell("Taco");
   EXPECT_EQ(displayed(column),
             "-------------\nLunch\nVARCHAR(20)\n\nPizza\n\nTaco\n-------------\n");
+}
+
+// Copies share their cells until one changes: every change to one copy,
+// through each operation that changes cells, leaves the other as it was.
+TEST(AttributeTest, CopiesAreIndependentAfterEveryChange) {
+  Attribute source("a", "VARCHAR", false, 8);
+  source.addCell("x");
+  source.addCell("y");
+  const std::vector<std::pair<std::string, void (*)(Attribute&)>> changes = {
+      {"addCell", [](Attribute& c) { c.addCell("z"); }},
+      {"addCopies", [](Attribute& c) { c.addCopies("z", 2); }},
+      {"addCells", [](Attribute& c) { c.addCells(Attribute(), 1); }},
+      {"addCellsAt", [](Attribute& c) { c.addCellsAt(Attribute(), {0}); }},
+      {"removeCell", [](Attribute& c) { c.removeCell(0); }},
+      {"clearAllValues", [](Attribute& c) { c.clearAllValues(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    Attribute changed = source;
+    const Attribute kept = changed;
+    change(changed);
+    EXPECT_NE(changed.getValues(), kept.getValues());
+    EXPECT_EQ(kept.getValues(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(source.getValues(), (std::vector<std::string>{"x", "y"}));
+  }
+}
+
+TEST(AttributeTest, MovedFromColumnIsEmptyAndUsable) {
+  Attribute column("a", "INTEGER", false);
+  column.addCell("1");
+  Attribute taken = std::move(column);
+  EXPECT_EQ(taken.getValues(), std::vector<std::string>{"1"});
+  // A moved-from column stays usable, which is what is tested here.
+  // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(column.getSize(), 0);
+  column.addCell("2");
+  EXPECT_EQ(column.cellAt(0), "2");
+  // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(taken.getValues(), std::vector<std::string>{"1"});
 }
 
 }  // namespace
