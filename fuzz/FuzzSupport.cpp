@@ -8,10 +8,9 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 #include "language/Parserv4.h"
-#include "storage/Attribute.h"
+#include "shell/SampleDatabase.h"
 
 namespace {
 
@@ -21,19 +20,6 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
-
-std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
-  const char* const names[3] = {"Breakfast", "Lunch", "Dinner"};
-  std::vector<Attribute> columns;
-  for (int c = 0; c < 3; ++c) {
-    Attribute column(names[c], "VARCHAR(20)", c == 0);
-    for (const auto& row : cells) {
-      column.addCell(row[c]);
-    }
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
 
 }  // namespace
 
@@ -56,14 +42,7 @@ void prepareFuzzProcess() {
 }
 
 void installSampleDatabase(DBEngine& engine) {
-  const char* const food[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
-                                  {"Waffles", "Caesar Salad", "Shrimp"},
-                                  {"Biscuits", "Pizza", "Ribs"}};
-  const char* const moarFood[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
-                                      {"Bacon", "Pasta Salad", "Fajitas"},
-                                      {"Eggs", "Taco", "Spaghetti"}};
-  engine.createTable("Food", sampleColumns(food));
-  engine.createTable("MoarFood", sampleColumns(moarFood));
+  createSampleTables(engine);
   engine.setExitHandler([](int status) { throw RunEnded{status}; });
 }
 

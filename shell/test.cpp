@@ -10,7 +10,7 @@
 
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
-#include "storage/Attribute.h"
+#include "shell/SampleDatabase.h"
 
 namespace {
 
@@ -70,19 +70,6 @@ class LineReader {
   bool atEnd_ = false;
 };
 
-std::vector<Attribute> sampleColumns(const char* const (&cells)[3][3]) {
-  const char* const names[3] = {"Breakfast", "Lunch", "Dinner"};
-  std::vector<Attribute> columns;
-  for (int c = 0; c < 3; ++c) {
-    Attribute column(names[c], "VARCHAR(20)", c == 0);
-    for (const auto& tuple : cells) {
-      column.addCell(tuple[c]);
-    }
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
-
 }  // namespace
 
 int main() {
@@ -93,14 +80,7 @@ int main() {
   std::cout.rdbuf()->pubsetbuf(outputBuffer, sizeof outputBuffer);
 
   DBEngine engine;
-  const char* const food[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
-                                  {"Waffles", "Caesar Salad", "Shrimp"},
-                                  {"Biscuits", "Pizza", "Ribs"}};
-  const char* const moarFood[3][3] = {{"Pancakes", "Turkey Sandwich", "Steak"},
-                                      {"Bacon", "Pasta Salad", "Fajitas"},
-                                      {"Eggs", "Taco", "Spaghetti"}};
-  engine.createTable("Food", sampleColumns(food));
-  engine.createTable("MoarFood", sampleColumns(moarFood));
+  createSampleTables(engine);
   engine.getTableFromName("Food").display();
   engine.getTableFromName("MoarFood").display();
 
