@@ -8,40 +8,16 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTables.h"
 #include "engine/DBEngine.h"
 
 namespace {
 
 constexpr int kLarge = 1000000;
 constexpr int kSmall = 1000;
-
-// Columns named `names`: the first takes 10 values (a selection keeps about a
-// tenth), the second a 17-character name (past the short-string buffer), the
-// third a number below a million. A share `fromOther` of the tuples, if
-// `other` is given, are copies of random tuples of `other`.
-Relation makeTable(const std::string& name, const std::vector<std::string>& names, int count,
-                   unsigned seed, const Relation* other = nullptr, double fromOther = 0) {
-  Relation table(
-      name, {Attribute(names[0], "VARCHAR", false, 4), Attribute(names[1], "VARCHAR", false, 20),
-             Attribute(names[2], "INTEGER", false)});
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> key(0, 9);
-  std::uniform_int_distribution<int> number(0, 999999);
-  std::bernoulli_distribution copy(fromOther);
-  for (int i = 0; i < count; ++i) {
-    if (other != nullptr && other->tupleCount() > 0 && copy(random)) {
-      table.insertTuple(other->getTuple(static_cast<int>(random() % other->tupleCount())));
-      continue;
-    }
-    std::string b = "customer-" + std::to_string(10000000 + number(random));
-    table.insertTuple({"k" + std::to_string(key(random)), b, std::to_string(number(random))});
-  }
-  return table;
-}
 
 void check(int code, sqlite3* db) {
   if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {

@@ -5,10 +5,10 @@
 #include <malloc.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTables.h"
 #include "engine/DBEngine.h"
 
 namespace {
@@ -24,35 +24,12 @@ const bool kHeapKept = [] {
   return true;
 }();
 
-// Columns a (10 values: a selection keeps about a tenth), b (a 17-character
-// name, past the short-string buffer) and c (a number below a million).
-// Tuples are drawn with `seed`; a share `fromOther` of them, if `other` is
-// given, are copies of random tuples of `other`.
-Relation makeTable(const std::string& name, int count, unsigned seed,
-                   const Relation* other = nullptr, double fromOther = 0) {
-  Relation table(name, {Attribute("a", "VARCHAR", false, 4), Attribute("b", "VARCHAR", false, 20),
-                        Attribute("c", "INTEGER", false)});
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> key(0, 9);
-  std::uniform_int_distribution<int> number(0, 999999);
-  std::bernoulli_distribution copy(fromOther);
-  for (int i = 0; i < count; ++i) {
-    if (other != nullptr && other->tupleCount() > 0 && copy(random)) {
-      table.insertTuple(other->getTuple(static_cast<int>(random() % other->tupleCount())));
-      continue;
-    }
-    std::string b = "customer-" + std::to_string(10000000 + number(random));
-    table.insertTuple({"k" + std::to_string(key(random)), b, std::to_string(number(random))});
-  }
-  return table;
-}
-
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 }
 
 void BM_Selection(benchmark::State& state) {
-  const Relation table = makeTable("t", static_cast<int>(state.range(0)), 1);
+  const Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 1);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.selection("a", "k3", table);
@@ -63,7 +40,7 @@ void BM_Selection(benchmark::State& state) {
 BENCHMARK(BM_Selection)->Apply(sizes);
 
 void BM_Projection(benchmark::State& state) {
-  const Relation table = makeTable("t", static_cast<int>(state.range(0)), 2);
+  const Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 2);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.projection({"c", "a"}, table);
@@ -77,8 +54,8 @@ BENCHMARK(BM_Projection)->Apply(sizes);
 // as many tuples as the argument, and N is the output's tuple count.
 void BM_Product(benchmark::State& state) {
   const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
-  const Relation first = makeTable("f", side, 3);
-  Relation second = makeTable("s", side, 4);
+  const Relation first = makeTable("f", {"a", "b", "c"}, side, 3);
+  Relation second = makeTable("s", {"a", "b", "c"}, side, 4);
   DBEngine engine;
   engine.rename(second, {"a", "b", "c"}, {"d", "e", "f"});
   for (auto _ : state) {
@@ -91,7 +68,7 @@ BENCHMARK(BM_Product)->Apply(sizes);
 
 // Renames the three columns and back, alternately: independent of the tuples.
 void BM_Rename(benchmark::State& state) {
-  Relation table = makeTable("t", static_cast<int>(state.range(0)), 5);
+  Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 5);
   DBEngine engine;
   const std::vector<std::string> names[] = {{"a", "b", "c"}, {"x", "y", "z"}};
   int from = 0;
@@ -107,8 +84,8 @@ BENCHMARK(BM_Rename)->Apply(sizes);
 // Two tables of N tuples; half the second's tuples are copies of the first's.
 void BM_Union(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const Relation first = makeTable("f", count, 6);
-  const Relation second = makeTable("s", count, 7, &first, 0.5);
+  const Relation first = makeTable("f", {"a", "b", "c"}, count, 6);
+  const Relation second = makeTable("s", {"a", "b", "c"}, count, 7, &first, 0.5);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.setUnion(first, second);
