@@ -64,8 +64,6 @@ class TupleSet {
     mask_ = slots - 1;
   }
 
-  // Adds tuple `id`, whose hash is `hash`, unless an equal tuple is in the
-  // set; returns whether it was added.
   // Asks for the slot where the search for `hash` begins, ahead of insert.
   void prefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
@@ -88,6 +86,8 @@ class TupleSet {
     }
   }
 
+  // Adds tuple `id`, whose hash is `hash`, unless an equal tuple is in the
+  // set; returns whether it was added.
   bool insert(uint32_t id, uint64_t hash) {
     const uint64_t tag = hash >> 32;
     for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {

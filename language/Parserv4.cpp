@@ -13,7 +13,6 @@
 
 namespace {
 
-// The whitespace of stream extraction in the C locale.
 // The whitespace of stream extraction in the C locale: blank, and tab, line
 // feed, vertical tab, form feed and carriage return, which stand together.
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
