@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTables.h"
 #include "engine/DBEngine.h"
+#include "tests/support/Tables.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ void check(int code, sqlite3* db) {
 // The tables of the comparison, built once, both in the engine's form and in
 // an in-memory SQLite database with TEXT columns.
 struct Data {
-  Relation t1 = makeTable("t1", {"a", "b", "c"}, kLarge, 1);
-  Relation t2 = makeTable("t2", {"a", "b", "c"}, kLarge, 2, &t1, 0.5);
-  Relation s1 = makeTable("s1", {"a", "b", "c"}, kSmall, 3);
-  Relation s2 = makeTable("s2", {"d", "e", "f"}, kSmall, 4);
+  Relation t1 = randomLargeTable("t1", {"a", "b", "c"}, kLarge, 1);
+  Relation t2 = randomLargeTable("t2", {"a", "b", "c"}, kLarge, 2, &t1, 0.5);
+  Relation s1 = randomLargeTable("s1", {"a", "b", "c"}, kSmall, 3);
+  Relation s2 = randomLargeTable("s2", {"d", "e", "f"}, kSmall, 4);
   sqlite3* db = nullptr;
 
   Data() {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTables.h"
 #include "engine/DBEngine.h"
+#include "tests/support/Tables.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 void BM_Selection(benchmark::State& state) {
-  const Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 1);
+  const Relation table =
+      randomLargeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 1);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.selection("a", "k3", table);
@@ -40,7 +41,8 @@ void BM_Selection(benchmark::State& state) {
 BENCHMARK(BM_Selection)->Apply(sizes);
 
 void BM_Projection(benchmark::State& state) {
-  const Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 2);
+  const Relation table =
+      randomLargeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 2);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.projection({"c", "a"}, table);
@@ -54,8 +56,8 @@ BENCHMARK(BM_Projection)->Apply(sizes);
 // as many tuples as the argument, and N is the output's tuple count.
 void BM_Product(benchmark::State& state) {
   const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)))));
-  const Relation first = makeTable("f", {"a", "b", "c"}, side, 3);
-  Relation second = makeTable("s", {"a", "b", "c"}, side, 4);
+  const Relation first = randomLargeTable("f", {"a", "b", "c"}, side, 3);
+  Relation second = randomLargeTable("s", {"a", "b", "c"}, side, 4);
   DBEngine engine;
   engine.rename(second, {"a", "b", "c"}, {"d", "e", "f"});
   for (auto _ : state) {
@@ -68,7 +70,7 @@ BENCHMARK(BM_Product)->Apply(sizes);
 
 // Renames the three columns and back, alternately: independent of the tuples.
 void BM_Rename(benchmark::State& state) {
-  Relation table = makeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 5);
+  Relation table = randomLargeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 5);
   DBEngine engine;
   const std::vector<std::string> names[] = {{"a", "b", "c"}, {"x", "y", "z"}};
   int from = 0;
@@ -84,8 +86,8 @@ BENCHMARK(BM_Rename)->Apply(sizes);
 // Two tables of N tuples; half the second's tuples are copies of the first's.
 void BM_Union(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const Relation first = makeTable("f", {"a", "b", "c"}, count, 6);
-  const Relation second = makeTable("s", {"a", "b", "c"}, count, 7, &first, 0.5);
+  const Relation first = randomLargeTable("f", {"a", "b", "c"}, count, 6);
+  const Relation second = randomLargeTable("s", {"a", "b", "c"}, count, 7, &first, 0.5);
   DBEngine engine;
   for (auto _ : state) {
     Relation result = engine.setUnion(first, second);

@@ -3,37 +3,15 @@
 // insert time independent of the table's size.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <memory>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
+#include "tests/support/Output.h"
 
 namespace {
-
-// Swallows everything written to it.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-// Sends std::cout to a NullBuffer for its lifetime, so the echo lines and
-// listings cost no terminal or file I/O.
-class SilencedStdout {
- public:
-  SilencedStdout() : saved_(std::cout.rdbuf(&null_)) {}
-  ~SilencedStdout() { std::cout.rdbuf(saved_); }
-  SilencedStdout(const SilencedStdout&) = delete;
-  SilencedStdout& operator=(const SilencedStdout&) = delete;
-
- private:
-  NullBuffer null_;
-  std::streambuf* saved_;
-};
 
 constexpr const char* kCreate =
     "CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;";
@@ -51,6 +29,7 @@ void BM_InsertRows(benchmark::State& state) {
   for (int i = 0; i < rows; ++i) {
     lines.push_back(insertLine(i));
   }
+  // The echo lines and listings cost no terminal or file I/O.
   SilencedStdout silenced;
   for (auto _ : state) {
     state.PauseTiming();

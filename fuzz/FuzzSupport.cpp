@@ -6,22 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <streambuf>
 #include <string>
 
 #include "language/Parserv4.h"
 #include "shell/SampleDatabase.h"
-
-namespace {
-
-// Accepts and drops every character, so output is formatted but goes nowhere.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-}  // namespace
+#include "tests/support/Output.h"
 
 void prepareFuzzProcess() {
   // Never destroyed, and held by the stream alone: standard output is still

@@ -13,6 +13,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
+#include "tests/support/Tables.h"
 
 namespace {
 
@@ -84,15 +85,6 @@ int largestColumn(const Relation& table) {
     largest = std::max(largest, column.getSize());
   }
   return largest;
-}
-
-std::vector<Tuple> tuplesOf(const Relation& table) {
-  std::vector<Tuple> tuples;
-  tuples.reserve(static_cast<size_t>(table.tupleCount()));
-  for (int i = 0; i < table.tupleCount(); ++i) {
-    tuples.push_back(table.getTuple(i));
-  }
-  return tuples;
 }
 
 // Name, type, key flag and declared length equal; cells not compared.

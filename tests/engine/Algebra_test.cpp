@@ -6,38 +6,13 @@
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "tests/support/Output.h"
+#include "tests/support/Tables.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 using Rows = std::vector<Tuple>;
-
-// A table named `name` whose columns are `columns`, filled with `rows`.
-Relation table(const std::string& name, std::vector<Attribute> columns, const Rows& rows) {
-  Relation relation(name, std::move(columns));
-  for (const Tuple& row : rows) {
-    relation.insertTuple(row);
-  }
-  return relation;
-}
-
-// A table with VARCHAR(10) columns named `names`.
-Relation table(const std::string& name, const Names& names, const Rows& rows) {
-  std::vector<Attribute> columns;
-  for (const std::string& column : names) {
-    columns.emplace_back(column, "VARCHAR", false, 10);
-  }
-  return table(name, columns, rows);
-}
-
-Rows tuples(const Relation& relation) {
-  Rows result;
-  result.reserve(static_cast<size_t>(relation.tupleCount()));
-  for (int i = 0; i < relation.tupleCount(); ++i) {
-    result.push_back(relation.getTuple(i));
-  }
-  return result;
-}
 
 // Name, type, key flag and declared length of every column.
 std::vector<std::string> shape(const Relation& relation) {
@@ -57,10 +32,10 @@ void expectRegular(const Relation& relation) {
 
 // Columns id (INTEGER key), name (VARCHAR 8), name again (VARCHAR(4)).
 Relation people() {
-  return table("people",
-               {Attribute("id", "INTEGER", true), Attribute("name", "VARCHAR", false, 8),
-                Attribute("name", "VARCHAR(4)", false, 4)},
-               {{"1", "ann", "a"}, {"2", "bob", "b"}, {"1", "ann", "a"}});
+  return makeTable("people",
+                   {Attribute("id", "INTEGER", true), Attribute("name", "VARCHAR", false, 8),
+                    Attribute("name", "VARCHAR(4)", false, 4)},
+                   {{"1", "ann", "a"}, {"2", "bob", "b"}, {"1", "ann", "a"}});
 }
 
 TEST(AlgebraTest, SelectionIsEqualityAndLeavesTheEngineAlone) {
@@ -69,14 +44,13 @@ TEST(AlgebraTest, SelectionIsEqualityAndLeavesTheEngineAlone) {
   Relation result = engine.selection("id", "1", engine.getTableFromName("people"));
   EXPECT_EQ(result.getTableName(), "TEMP");
   EXPECT_EQ(shape(result), shape(people()));
-  EXPECT_EQ(tuples(result), (Rows{{"1", "ann", "a"}, {"1", "ann", "a"}}));
+  EXPECT_EQ(tuplesOf(result), (Rows{{"1", "ann", "a"}, {"1", "ann", "a"}}));
   ASSERT_EQ(engine.getRelations().size(), 1u);
-  EXPECT_EQ(tuples(engine.getRelations()[0]), tuples(people()));
+  EXPECT_EQ(tuplesOf(engine.getRelations()[0]), tuplesOf(people()));
 
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   Relation missing = engine.selection("ID", "1", people());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Failure to return: the requested attribute does not exist.");
+  EXPECT_EQ(captured.take(), "Failure to return: the requested attribute does not exist.");
   EXPECT_EQ(missing.getTableName(), "TEMP");
   EXPECT_EQ(shape(missing), shape(people()));
   EXPECT_EQ(missing.tupleCount(), 0);
@@ -112,51 +86,51 @@ TEST(AlgebraTest, ProjectionFollowsTheRequestedNames) {
   const Relation source = people();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    testing::internal::CaptureStdout();
+    CapturedStdout captured;
     Relation result = engine.projection(c.names, source);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.take(), "");
     EXPECT_EQ(result.getTableName(), "people Projection");
     EXPECT_EQ(shape(result), c.shape);
-    EXPECT_EQ(tuples(result), c.rows);
+    EXPECT_EQ(tuplesOf(result), c.rows);
     expectRegular(result);
   }
-  EXPECT_EQ(tuples(source), tuples(people()));
+  EXPECT_EQ(tuplesOf(source), tuplesOf(people()));
 }
 
 TEST(AlgebraTest, ProductJoinsEveryTupleOfTheFirstWithEveryTupleOfTheSecond) {
   DBEngine engine;
   const Relation first =
-      table("f", {Attribute("a", "INTEGER", true), Attribute("b", "VARCHAR", false, 3)},
-            {{"1", "x"}, {"2", "y"}, {"2", "y"}});
-  const Relation second = table("s", {Attribute("a", "VARCHAR(9)", false, 9)}, {{"p"}, {"q"}});
-  testing::internal::CaptureStdout();
+      makeTable("f", {Attribute("a", "INTEGER", true), Attribute("b", "VARCHAR", false, 3)},
+                {{"1", "x"}, {"2", "y"}, {"2", "y"}});
+  const Relation second = makeTable("s", {Attribute("a", "VARCHAR(9)", false, 9)}, {{"p"}, {"q"}});
+  CapturedStdout captured;
   Relation result = engine.product("fs", first, second);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   EXPECT_EQ(result.getTableName(), "fs");
   EXPECT_EQ(result.getSize(), 3);
   EXPECT_EQ(shape(result),
             (std::vector<std::string>{"a INTEGER key 0", "b VARCHAR 3", "a VARCHAR(9) 9"}));
-  EXPECT_EQ(tuples(result), (Rows{{"1", "x", "p"},
-                                  {"1", "x", "q"},
-                                  {"2", "y", "p"},
-                                  {"2", "y", "q"},
-                                  {"2", "y", "p"},
-                                  {"2", "y", "q"}}));
+  EXPECT_EQ(tuplesOf(result), (Rows{{"1", "x", "p"},
+                                    {"1", "x", "q"},
+                                    {"2", "y", "p"},
+                                    {"2", "y", "q"},
+                                    {"2", "y", "p"},
+                                    {"2", "y", "q"}}));
   expectRegular(result);
 
   Relation reversed = engine.product("sf", second, first);
-  EXPECT_EQ(tuples(reversed), (Rows{{"p", "1", "x"},
-                                    {"p", "2", "y"},
-                                    {"p", "2", "y"},
-                                    {"q", "1", "x"},
-                                    {"q", "2", "y"},
-                                    {"q", "2", "y"}}));
+  EXPECT_EQ(tuplesOf(reversed), (Rows{{"p", "1", "x"},
+                                      {"p", "2", "y"},
+                                      {"p", "2", "y"},
+                                      {"q", "1", "x"},
+                                      {"q", "2", "y"},
+                                      {"q", "2", "y"}}));
 }
 
 TEST(AlgebraTest, ProductWithAnEmptyTableHasTheColumnsAndNoCells) {
   DBEngine engine;
-  const Relation full = table("full", Names{"a", "b"}, {{"1", "2"}, {"3", "4"}});
-  const Relation empty = table("empty", Names{"c"}, {});
+  const Relation full = makeVarcharTable("full", Names{"a", "b"}, {{"1", "2"}, {"3", "4"}});
+  const Relation empty = makeVarcharTable("empty", Names{"c"}, {});
   const Relation bare("bare");
   struct Case {
     const char* label;
@@ -183,21 +157,17 @@ TEST(AlgebraTest, ProductReadsColumnsOfUnequalLengthByTheFirstColumn) {
   // Loose columns of 2, 1 and 3 cells: the second table has 2 tuples, the
   // missing cell reads as "" and the third cell of z is not reached.
   auto column = [](const std::string& name, const std::vector<std::string>& cells) {
-    Attribute attribute(name, "INTEGER", false);
-    for (const std::string& cell : cells) {
-      attribute.addCell(cell);
-    }
-    return attribute;
+    return withCells(Attribute(name, "INTEGER", false), cells);
   };
   const Relation uneven(
       "u", {column("x", {"x0", "x1"}), column("y", {"y0"}), column("z", {"z0", "z1", "z2"})});
-  const Relation first = table("f", Names{"a"}, {{"1"}, {"2"}});
+  const Relation first = makeVarcharTable("f", Names{"a"}, {{"1"}, {"2"}});
   DBEngine engine;
   Relation result = engine.product("p", first, uneven);
-  EXPECT_EQ(tuples(result), (Rows{{"1", "x0", "y0", "z0"},
-                                  {"1", "x1", "", "z1"},
-                                  {"2", "x0", "y0", "z0"},
-                                  {"2", "x1", "", "z1"}}));
+  EXPECT_EQ(tuplesOf(result), (Rows{{"1", "x0", "y0", "z0"},
+                                    {"1", "x1", "", "z1"},
+                                    {"2", "x0", "y0", "z0"},
+                                    {"2", "x1", "", "z1"}}));
   expectRegular(result);
 }
 
@@ -227,66 +197,62 @@ TEST(AlgebraTest, RenameChecksBothListsThenRenamesByPosition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Relation relation =
-        table("t", {Attribute("P", "INTEGER", true), Attribute("Q", "VARCHAR", false, 5)},
-              {{"1", "a"}, {"2", "b"}});
-    testing::internal::CaptureStdout();
-    engine.rename(relation, c.oldNames, c.newNames);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        makeTable("t", {Attribute("P", "INTEGER", true), Attribute("Q", "VARCHAR", false, 5)},
+                  {{"1", "a"}, {"2", "b"}});
+    EXPECT_EQ(printedBy([&] { engine.rename(relation, c.oldNames, c.newNames); }), c.message);
     EXPECT_EQ(relation.getAttributeNames(), c.names);
     EXPECT_EQ(relation[0].getType(), "INTEGER");
     EXPECT_TRUE(relation[0].isKey());
     EXPECT_EQ(relation[1].getLength(), 5);
-    EXPECT_EQ(tuples(relation), (Rows{{"1", "a"}, {"2", "b"}}));
+    EXPECT_EQ(tuplesOf(relation), (Rows{{"1", "a"}, {"2", "b"}}));
   }
 }
 
 TEST(AlgebraTest, RenameReachesEveryColumnOfASharedName) {
   DBEngine engine;
-  Relation relation = table("t", Names{"P", "P"}, {});
+  Relation relation = makeVarcharTable("t", Names{"P", "P"}, {});
   engine.rename(relation, {"P", "P"}, {"X", "Y"});
   EXPECT_EQ(relation.getAttributeNames(), (Names{"X", "Y"}));
 
   Relation bare("bare");
-  testing::internal::CaptureStdout();
-  engine.rename(bare, {}, {});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(printedBy([&] { engine.rename(bare, {}, {}); }), "");
 }
 
 TEST(AlgebraTest, UnionAppendsTheNewTuplesOfTheSecondOnce) {
   DBEngine engine;
   const Relation first =
-      table("first", {Attribute("a", "INTEGER", true), Attribute("b", "VARCHAR", false, 4)},
-            {{"1", "x"}, {"2", "y"}, {"1", "x"}});
-  const Relation second =
-      table("second", {Attribute("a", "VARCHAR(2)", false, 2), Attribute("b", "INTEGER", false)},
-            {{"3", "z"},
-             {"2", "y"},
-             {"3", "z"},
-             {"1", "y"},
-             {"2", "x"},
-             {"ab", "c"},
-             {"a", "bc"},
-             {"1", "x"}});
-  testing::internal::CaptureStdout();
+      makeTable("first", {Attribute("a", "INTEGER", true), Attribute("b", "VARCHAR", false, 4)},
+                {{"1", "x"}, {"2", "y"}, {"1", "x"}});
+  const Relation second = makeTable(
+      "second", {Attribute("a", "VARCHAR(2)", false, 2), Attribute("b", "INTEGER", false)},
+      {{"3", "z"},
+       {"2", "y"},
+       {"3", "z"},
+       {"1", "y"},
+       {"2", "x"},
+       {"ab", "c"},
+       {"a", "bc"},
+       {"1", "x"}});
+  CapturedStdout captured;
   Relation result = engine.setUnion(first, second);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   EXPECT_EQ(result.getTableName(), "first");
   EXPECT_EQ(shape(result), shape(first));
-  EXPECT_EQ(tuples(result), (Rows{{"1", "x"},
-                                  {"2", "y"},
-                                  {"1", "x"},
-                                  {"3", "z"},
-                                  {"1", "y"},
-                                  {"2", "x"},
-                                  {"ab", "c"},
-                                  {"a", "bc"}}));
+  EXPECT_EQ(tuplesOf(result), (Rows{{"1", "x"},
+                                    {"2", "y"},
+                                    {"1", "x"},
+                                    {"3", "z"},
+                                    {"1", "y"},
+                                    {"2", "x"},
+                                    {"ab", "c"},
+                                    {"a", "bc"}}));
   expectRegular(result);
 
   // A table with itself gives itself, its own duplicates included.
-  EXPECT_EQ(tuples(engine.setUnion(first, first)), tuples(first));
+  EXPECT_EQ(tuplesOf(engine.setUnion(first, first)), tuplesOf(first));
   // With an empty first table, the second loses only its repeats.
   EXPECT_EQ(
-      tuples(engine.setUnion(table("e", Names{"a", "b"}, {}), second)),
+      tuplesOf(engine.setUnion(makeVarcharTable("e", Names{"a", "b"}, {}), second)),
       (Rows{{"3", "z"}, {"2", "y"}, {"1", "y"}, {"2", "x"}, {"ab", "c"}, {"a", "bc"}, {"1", "x"}}));
 }
 
@@ -294,27 +260,27 @@ TEST(AlgebraTest, UnionOfIncompatibleTablesReturnsTheFirst) {
   DBEngine engine;
   const std::string kMessage =
       "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
-  const Relation first = table("first", Names{"a", "b"}, {{"1", "2"}, {"1", "2"}});
+  const Relation first = makeVarcharTable("first", Names{"a", "b"}, {{"1", "2"}, {"1", "2"}});
   const Relation others[] = {
-      table("other order", Names{"b", "a"}, {{"3", "4"}}),
-      table("fewer", Names{"a"}, {{"3"}}),
-      table("more", Names{"a", "b", "c"}, {{"3", "4", "5"}}),
-      table("case", Names{"a", "B"}, {{"3", "4"}}),
+      makeVarcharTable("other order", Names{"b", "a"}, {{"3", "4"}}),
+      makeVarcharTable("fewer", Names{"a"}, {{"3"}}),
+      makeVarcharTable("more", Names{"a", "b", "c"}, {{"3", "4", "5"}}),
+      makeVarcharTable("case", Names{"a", "B"}, {{"3", "4"}}),
       Relation("bare"),
   };
   for (const Relation& other : others) {
     SCOPED_TRACE(other.getTableName());
-    testing::internal::CaptureStdout();
+    CapturedStdout captured;
     Relation result = engine.setUnion(first, other);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), kMessage);
+    EXPECT_EQ(captured.take(), kMessage);
     EXPECT_EQ(result.getTableName(), "first");
     EXPECT_EQ(shape(result), shape(first));
-    EXPECT_EQ(tuples(result), tuples(first));
+    EXPECT_EQ(tuplesOf(result), tuplesOf(first));
   }
 
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   Relation bare = engine.setUnion(Relation("x"), Relation("y"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   EXPECT_EQ(bare.getTableName(), "x");
   EXPECT_EQ(bare.getSize(), 0);
 }
@@ -324,7 +290,7 @@ TEST(AlgebraTest, UnionOfLargeTablesMatchesAPlainSetOfTuples) {
   // far beyond its first size.
   std::mt19937 random(7);
   auto fill = [&random](const std::string& name, int count) {
-    Relation relation = table(name, Names{"a", "b", "c"}, {});
+    Relation relation = makeVarcharTable(name, Names{"a", "b", "c"}, {});
     // 2400 distinct tuples: the first table holds about seven in ten of them.
     std::uniform_int_distribution<int> cell(0, 199);
     for (int i = 0; i < count; ++i) {
@@ -336,16 +302,16 @@ TEST(AlgebraTest, UnionOfLargeTablesMatchesAPlainSetOfTuples) {
   const Relation first = fill("first", 3000);
   const Relation second = fill("second", 20000);
 
-  Rows expected = tuples(first);
+  Rows expected = tuplesOf(first);
   std::set<Tuple> seen(expected.begin(), expected.end());
-  for (const Tuple& tuple : tuples(second)) {
+  for (const Tuple& tuple : tuplesOf(second)) {
     if (seen.insert(tuple).second) {
       expected.push_back(tuple);
     }
   }
   DBEngine engine;
   Relation result = engine.setUnion(first, second);
-  EXPECT_EQ(tuples(result), expected);
+  EXPECT_EQ(tuplesOf(result), expected);
   expectRegular(result);
 }
 

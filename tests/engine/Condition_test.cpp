@@ -5,28 +5,23 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/Output.h"
+#include "tests/support/Tables.h"
 
-std::vector<Tuple> tuples(const Relation& relation) {
-  std::vector<Tuple> result;
-  result.reserve(static_cast<size_t>(relation.tupleCount()));
-  for (int i = 0; i < relation.tupleCount(); ++i) {
-    result.push_back(relation.getTuple(i));
-  }
-  return result;
-}
+namespace {
 
 // Columns k (INTEGER, key), v (VARCHAR of length 8), k again (VARCHAR(3)).
 Relation sample() {
-  Relation table("t", {Attribute("k", "INTEGER", true), Attribute("v", "VARCHAR", false, 8),
-                       Attribute("k", "VARCHAR(3)", false, 3)});
-  const std::vector<Tuple> rows = {{"5", "x", "a"},  {"05", "y", "5"}, {"5", "x", "a"},
-                                   {"5 ", "z", "5"}, {"A", "w", "5"},  {"a", "v", "b"},
-                                   {"", "u", "c"}};
-  for (const Tuple& row : rows) {
-    table.insertTuple(row);
-  }
-  return table;
+  return makeTable("t",
+                   {Attribute("k", "INTEGER", true), Attribute("v", "VARCHAR", false, 8),
+                    Attribute("k", "VARCHAR(3)", false, 3)},
+                   {{"5", "x", "a"},
+                    {"05", "y", "5"},
+                    {"5", "x", "a"},
+                    {"5 ", "z", "5"},
+                    {"A", "w", "5"},
+                    {"a", "v", "b"},
+                    {"", "u", "c"}});
 }
 
 // Checks that `result` has the columns of `table` (name, type, key flag,
@@ -61,21 +56,21 @@ TEST(ConditionTest, KeepsExactlyTheEqualTuplesInOrder) {
   const Relation table = sample();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column + " = \"" + c.value + "\"");
-    testing::internal::CaptureStdout();
+    CapturedStdout captured;
     Relation result = equality(c.column, c.value, table);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.take(), "");
     EXPECT_EQ(result.getTableName(), "TEMP");
     expectSameColumns(result, table);
-    EXPECT_EQ(tuples(result), c.expected);
+    EXPECT_EQ(tuplesOf(result), c.expected);
   }
-  EXPECT_EQ(tuples(table), tuples(sample()));
+  EXPECT_EQ(tuplesOf(table), tuplesOf(sample()));
 }
 
 TEST(ConditionTest, FirstColumnOfTheNameDecides) {
   // The third column is also named k; its "5" cells must not be selected.
   Relation result = equality("k", "5", sample());
   EXPECT_EQ(result.tupleCount(), 2);
-  for (const Tuple& tuple : tuples(result)) {
+  for (const Tuple& tuple : tuplesOf(result)) {
     EXPECT_EQ(tuple[0], "5");
   }
 }
@@ -85,23 +80,20 @@ TEST(ConditionTest, EveryCellEqualKeepsEveryTuple) {
   for (const char* b : {"1", "2", "1"}) {
     table.insertTuple({"same", b});
   }
-  EXPECT_EQ(tuples(equality("a", "same", table)), tuples(table));
+  EXPECT_EQ(tuplesOf(equality("a", "same", table)), tuplesOf(table));
 }
 
 TEST(ConditionTest, MissingColumnPrintsTheMessageAndKeepsTheColumnsEmpty) {
   const Relation table = sample();
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   Relation result = equality("K", "5", table);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Failure to return: the requested attribute does not exist.");
+  EXPECT_EQ(captured.take(), "Failure to return: the requested attribute does not exist.");
   EXPECT_EQ(result.getTableName(), "TEMP");
   expectSameColumns(result, table);
   EXPECT_EQ(result.tupleCount(), 0);
 
-  testing::internal::CaptureStdout();
   Relation none = equality("k", "5", Relation("empty"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Failure to return: the requested attribute does not exist.");
+  EXPECT_EQ(captured.take(), "Failure to return: the requested attribute does not exist.");
   EXPECT_EQ(none.getTableName(), "TEMP");
   EXPECT_EQ(none.getSize(), 0);
 }
@@ -109,15 +101,10 @@ TEST(ConditionTest, MissingColumnPrintsTheMessageAndKeepsTheColumnsEmpty) {
 TEST(ConditionTest, ShortColumnsReadAsEmptyCells) {
   // Columns of unequal length, as a table built from loose columns can have:
   // the key column decides the positions and the result is regular.
-  Attribute key("k", "INTEGER", false);
-  for (const char* cell : {"1", "2", "1"}) {
-    key.addCell(cell);
-  }
-  Attribute shorter("s", "INTEGER", false);
-  shorter.addCell("only");
-  Relation table("t", {shorter, key});
+  Relation table("t", {withCells(Attribute("s", "INTEGER", false), {"only"}),
+                       withCells(Attribute("k", "INTEGER", false), {"1", "2", "1"})});
   Relation result = equality("k", "1", table);
-  EXPECT_EQ(tuples(result), (std::vector<Tuple>{{"only", "1"}, {"", "1"}}));
+  EXPECT_EQ(tuplesOf(result), (std::vector<Tuple>{{"only", "1"}, {"", "1"}}));
   EXPECT_EQ(result[0].getSize(), 2);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Output.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,9 +54,10 @@ TEST_F(DBEngineTest, TablesOfTheSameNameAreAllKept) {
   ASSERT_EQ(engine.getRelations().size(), 2u);
   EXPECT_EQ(engine.getTableFromName("t").getSize(), 2);
 
-  testing::internal::CaptureStdout();
-  engine.insertValues("t", {"1", "2"});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failure to insert: the sizes do not match.");
+  EXPECT_EQ(printedBy([&] {
+              engine.insertValues("t", {"1", "2"});
+            }),
+            "Failure to insert: the sizes do not match.");
   engine.insertValues("t", {"9"});
   std::vector<Relation> relations = engine.getRelations();
   EXPECT_EQ(relations[0].getTuple(0), (Tuple{"1", "2"}));
@@ -66,9 +69,7 @@ TEST_F(DBEngineTest, TablesOfTheSameNameAreAllKept) {
 TEST_F(DBEngineTest, InsertValuesIntoNoTableDoesNothing) {
   DBEngine engine;
   engine.createTable("t", twoColumns());
-  testing::internal::CaptureStdout();
-  engine.insertValues("T", {"1", "2"});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(printedBy([&] { engine.insertValues("T", {"1", "2"}); }), "");
   EXPECT_EQ(engine.getTableFromName("t").tupleCount(), 0);
 }
 
@@ -110,9 +111,9 @@ TEST_F(DBEngineTest, UnknownTableMessageGoesThroughTheExitHandler) {
     status = code;
     throw code;
   });
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   EXPECT_THROW(engine.getTableFromName("Drinks"), int);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Relation with this name.\n");
+  EXPECT_EQ(captured.take(), "No Relation with this name.\n");
   EXPECT_EQ(status, 1);
 }
 
@@ -150,9 +151,7 @@ TEST_F(DBEngineTest, SaveFailureIsReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
-    engine.save(c.name);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(printedBy([&] { engine.save(c.name); }), c.message);
   }
   EXPECT_EQ(readFile("afile"), "data");
 }

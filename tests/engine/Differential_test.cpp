@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "tests/support/Tables.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kRounds = 300;
 
 // Cells are drawn from a few values, some differing only in case, blanks or
 // leading zeros, so that tables hold repeated values and duplicate rows.
-const char* const kValues[] = {"", "a", "A", "a ", "5", "05", "x y", "it's", "a"};
+const std::vector<std::string> kValues = {"", "a", "A", "a ", "5", "05", "x y", "it's", "a"};
 
 // An in-memory SQLite database; every statement failure fails the test.
 class Sqlite {
@@ -76,15 +77,6 @@ class Sqlite {
   sqlite3* db_ = nullptr;
 };
 
-Rows tuples(const Relation& relation) {
-  Rows result;
-  result.reserve(static_cast<size_t>(relation.tupleCount()));
-  for (int i = 0; i < relation.tupleCount(); ++i) {
-    result.push_back(relation.getTuple(i));
-  }
-  return result;
-}
-
 std::string join(const std::vector<std::string>& names, const std::string& prefix) {
   std::string result;
   for (const std::string& name : names) {
@@ -93,34 +85,7 @@ std::string join(const std::vector<std::string>& names, const std::string& prefi
   return result;
 }
 
-// A random table of 1 to 4 columns named `prefix`0, `prefix`1, ... and 0 to
-// 12 tuples, a third of them copies of earlier tuples.
-Relation randomTable(std::mt19937& random, const std::string& name, const std::string& prefix,
-                     int columnCount) {
-  std::vector<Attribute> columns;
-  columns.reserve(static_cast<size_t>(columnCount));
-  for (int i = 0; i < columnCount; ++i) {
-    columns.emplace_back(prefix + std::to_string(i), i % 2 == 0 ? "INTEGER" : "VARCHAR", i == 0,
-                         i % 2 == 0 ? 0 : 8);
-  }
-  Relation relation(name, columns);
-  const int count = std::uniform_int_distribution<int>(0, 12)(random);
-  std::uniform_int_distribution<size_t> value(0, std::size(kValues) - 1);
-  for (int i = 0; i < count; ++i) {
-    if (i > 0 && random() % 3 == 0) {
-      relation.insertTuple(
-          relation.getTuple(static_cast<int>(random() % static_cast<unsigned>(i))));
-      continue;
-    }
-    Tuple tuple;
-    for (int j = 0; j < columnCount; ++j) {
-      tuple.emplace_back(kValues[value(random)]);
-    }
-    relation.insertTuple(tuple);
-  }
-  return relation;
-}
-
+// The column count of a random table: 1 to 4.
 int randomColumnCount(std::mt19937& random) {
   return std::uniform_int_distribution<int>(1, 4)(random);
 }
@@ -130,13 +95,13 @@ TEST(DifferentialTest, SelectionMatchesWhere) {
   DBEngine engine;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const Relation table = randomTable(random, "t", "c", randomColumnCount(random));
+    const Relation table = randomSmallTable(random, "t", "c", randomColumnCount(random), kValues);
     Sqlite sqlite;
     sqlite.load("t", table);
     const std::string column =
         "c" + std::to_string(random() % static_cast<unsigned>(table.getSize()));
-    const std::string value = kValues[random() % std::size(kValues)];
-    EXPECT_EQ(tuples(engine.selection(column, value, table)),
+    const std::string value = kValues[random() % kValues.size()];
+    EXPECT_EQ(tuplesOf(engine.selection(column, value, table)),
               sqlite.query("SELECT * FROM t WHERE " + column + " = ? ORDER BY rowid", {value}));
   }
 }
@@ -146,7 +111,7 @@ TEST(DifferentialTest, ProjectionMatchesSelectOfTheColumns) {
   DBEngine engine;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const Relation table = randomTable(random, "t", "c", randomColumnCount(random));
+    const Relation table = randomSmallTable(random, "t", "c", randomColumnCount(random), kValues);
     Sqlite sqlite;
     sqlite.load("t", table);
     // One to five names, repeats likely.
@@ -154,7 +119,7 @@ TEST(DifferentialTest, ProjectionMatchesSelectOfTheColumns) {
     for (std::string& name : names) {
       name = "c" + std::to_string(random() % static_cast<unsigned>(table.getSize()));
     }
-    EXPECT_EQ(tuples(engine.projection(names, table)),
+    EXPECT_EQ(tuplesOf(engine.projection(names, table)),
               sqlite.query("SELECT " + join(names, "") + " FROM t ORDER BY rowid"));
   }
 }
@@ -164,12 +129,12 @@ TEST(DifferentialTest, ProductMatchesCrossJoin) {
   DBEngine engine;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const Relation first = randomTable(random, "f", "c", randomColumnCount(random));
-    const Relation second = randomTable(random, "s", "d", randomColumnCount(random));
+    const Relation first = randomSmallTable(random, "f", "c", randomColumnCount(random), kValues);
+    const Relation second = randomSmallTable(random, "s", "d", randomColumnCount(random), kValues);
     Sqlite sqlite;
     sqlite.load("f", first);
     sqlite.load("s", second);
-    EXPECT_EQ(tuples(engine.product("p", first, second)),
+    EXPECT_EQ(tuplesOf(engine.product("p", first, second)),
               sqlite.query("SELECT * FROM f CROSS JOIN s ORDER BY f.rowid, s.rowid"));
   }
 }
@@ -180,8 +145,8 @@ TEST(DifferentialTest, UnionMatchesFirstThenNewRowsOfTheSecond) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int columnCount = randomColumnCount(random);
-    const Relation first = randomTable(random, "f", "c", columnCount);
-    Relation second = randomTable(random, "s", "c", columnCount);
+    const Relation first = randomSmallTable(random, "f", "c", columnCount, kValues);
+    Relation second = randomSmallTable(random, "s", "c", columnCount, kValues);
     // Share some tuples on purpose.
     for (int i = 0; i < first.tupleCount(); ++i) {
       if (random() % 3 == 0) {
@@ -206,7 +171,7 @@ TEST(DifferentialTest, UnionMatchesFirstThenNewRowsOfTheSecond) {
     sql.append(sameAsXEarlier).append(") ORDER BY x.rowid");
     const Rows added = sqlite.query(sql);
     expected.insert(expected.end(), added.begin(), added.end());
-    EXPECT_EQ(tuples(engine.setUnion(first, second)), expected);
+    EXPECT_EQ(tuplesOf(engine.setUnion(first, second)), expected);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Output.h"
+#include "tests/support/Tables.h"
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -23,13 +26,13 @@ struct Outcome {
 Outcome run(Handler handler, const Strings& tokens, DBEngine& engine) {
   engine.setExitHandler([](int status) { throw status; });
   Outcome outcome;
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   try {
     outcome.rest = handler(TokenList(tokens), engine).toVector();
   } catch (int status) {
     outcome.status = status;
   }
-  outcome.output = testing::internal::GetCapturedStdout();
+  outcome.output = captured.take();
   return outcome;
 }
 
@@ -50,11 +53,8 @@ std::string describeColumns(const Relation& table) {
 
 // A table "t" with an integer column n and a string column s, holding one row.
 void createNumbersTable(DBEngine& engine) {
-  Attribute n("n", "INTEGER", true);
-  Attribute s("s", "VARCHAR", false, 10);
-  n.addCell("0");
-  s.addCell("zero");
-  engine.createTable("t", {n, s});
+  engine.createTable("t", {withCells(Attribute("n", "INTEGER", true), {"0"}),
+                           withCells(Attribute("s", "VARCHAR", false, 10), {"zero"})});
 }
 
 TEST(Parserv4Test, TokenizeSplitsAtWhitespaceAndEchoes) {
@@ -75,9 +75,9 @@ TEST(Parserv4Test, TokenizeSplitsAtWhitespaceAndEchoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    testing::internal::CaptureStdout();
+    CapturedStdout captured;
     TokenList tokens = tokenize(c.line);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.echo);
+    EXPECT_EQ(captured.take(), c.echo);
     EXPECT_EQ(tokens.toVector(), c.tokens);
   }
 }
@@ -98,10 +98,11 @@ TEST(Parserv4Test, TokenListCopiesKeepOnlyTheRest) {
 }
 
 TEST(Parserv4Test, DisplayTokenListPutsOneTokenPerLine) {
-  testing::internal::CaptureStdout();
-  displayTokenList(TokenList{")", ";"});
-  displayTokenList(TokenList{});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TokenList: \n)\n;\nTokenList: \n");
+  EXPECT_EQ(printedBy([&] {
+              displayTokenList(TokenList{")", ";"});
+              displayTokenList(TokenList{});
+            }),
+            "TokenList: \n)\n;\nTokenList: \n");
 }
 
 TEST(Parserv4Test, ParseRecordsStartUnset) {
@@ -122,11 +123,11 @@ TEST(Parserv4Test, ParseRecordsStartUnset) {
 
 TEST(Parserv4Test, ParseLogsEveryLineBeforeDispatching) {
   DBEngine engine;
-  testing::internal::CaptureStdout();
-  parse("", engine);
-  parse("SHOW Food", engine);
-  parse("nothing here ;", engine);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(printedBy([&] {
+              parse("", engine);
+              parse("SHOW Food", engine);
+              parse("nothing here ;", engine);
+            }),
             "TokenList: \n"
             "TokenList: SHOW  Food  \nERROR! missing semicolon \n"
             "TokenList: nothing  here  ;  \n");
@@ -144,7 +145,7 @@ TEST(Parserv4Test, ExitEndsTheRunWithStatusZero) {
 TEST(Parserv4Test, ExitGoesThroughTheExitHandler) {
   DBEngine engine;
   engine.setExitHandler([](int status) { throw status; });
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   try {
     parse("EXIT ;", engine);
     ADD_FAILURE() << "EXIT returned";
@@ -152,7 +153,7 @@ TEST(Parserv4Test, ExitGoesThroughTheExitHandler) {
     EXPECT_EQ(status, 0);
   }
   EXPECT_EQ(
-      testing::internal::GetCapturedStdout(),
+      captured.take(),
       "TokenList: EXIT  ;  \n\nPassing the following arguments to dbEngine: \nCommand: EXIT\n");
 }
 
@@ -544,10 +545,10 @@ TEST(Parserv4Test, UpdateAndDeleteParseAndChangeNothing) {
 
 TEST(Parserv4Test, CreatedTableTakesRowsThroughTheShell) {
   DBEngine engine;
-  testing::internal::CaptureStdout();
-  parse("CREATE TABLE t ( a INTEGER , b VARCHAR(3) ) ;", engine);
-  parse("INSERT INTO t VALUES FROM ( 1 , \"x\" ) ;", engine);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(printedBy([&] {
+              parse("CREATE TABLE t ( a INTEGER , b VARCHAR(3) ) ;", engine);
+              parse("INSERT INTO t VALUES FROM ( 1 , \"x\" ) ;", engine);
+            }),
             "TokenList: CREATE  TABLE  t  (  a  INTEGER  ,  b  VARCHAR(3)  )  ;  \n"
             "\nPassing the following arguments to dbEngine: \nCommand: CREATE\n"
             "arguments: \nTokenList: \n;\n"

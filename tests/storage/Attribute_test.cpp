@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Output.h"
+
 namespace {
 
 std::string displayed(const Attribute& column) {
-  testing::internal::CaptureStdout();
-  column.display();
-  return testing::internal::GetCapturedStdout();
+  return printedBy([&] { column.display(); });
 }
 
 TEST(AttributeTest, DefaultIsEmpty) {
