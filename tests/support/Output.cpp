@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-CapturedStdout::CapturedStdout() : saved_(std::cout.rdbuf(&captured_)) {}
+StdoutRedirect::StdoutRedirect(std::streambuf* buffer) : saved_(std::cout.rdbuf(buffer)) {}
 
-CapturedStdout::~CapturedStdout() { std::cout.rdbuf(saved_); }
+StdoutRedirect::~StdoutRedirect() { std::cout.rdbuf(saved_); }
 
 std::string CapturedStdout::take() {
   std::string text = captured_.str();
@@ -17,7 +17,3 @@ std::string printedBy(const std::function<void()>& action) {
   action();
   return captured.take();
 }
-
-SilencedStdout::SilencedStdout() : saved_(std::cout.rdbuf(&null_)) {}
-
-SilencedStdout::~SilencedStdout() { std::cout.rdbuf(saved_); }

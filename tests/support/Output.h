@@ -15,14 +15,23 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
 };
 
-// Sends std::cout into a string from construction to destruction, which puts
+// Points std::cout at `buffer` from construction to destruction, which puts
 // the previous buffer back, also when an exception ends the scope.
+class StdoutRedirect {
+ public:
+  explicit StdoutRedirect(std::streambuf* buffer);
+  ~StdoutRedirect();
+  StdoutRedirect(const StdoutRedirect&) = delete;
+  StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+
+ private:
+  std::streambuf* saved_;
+};
+
+// Sends std::cout into a string for its lifetime.
 class CapturedStdout {
  public:
-  CapturedStdout();
-  ~CapturedStdout();
-  CapturedStdout(const CapturedStdout&) = delete;
-  CapturedStdout& operator=(const CapturedStdout&) = delete;
+  CapturedStdout() : redirect_(&captured_) {}
 
   // Returns what std::cout received since construction or the last take(),
   // and starts afresh.
@@ -30,21 +39,18 @@ class CapturedStdout {
 
  private:
   std::stringbuf captured_;
-  std::streambuf* saved_;
+  StdoutRedirect redirect_;
 };
 
 // Runs `action` and returns what it wrote to std::cout.
 std::string printedBy(const std::function<void()>& action);
 
-// Sends std::cout to a NullBuffer from construction to destruction.
+// Sends std::cout to a NullBuffer for its lifetime.
 class SilencedStdout {
  public:
-  SilencedStdout();
-  ~SilencedStdout();
-  SilencedStdout(const SilencedStdout&) = delete;
-  SilencedStdout& operator=(const SilencedStdout&) = delete;
+  SilencedStdout() : redirect_(&null_) {}
 
  private:
   NullBuffer null_;
-  std::streambuf* saved_;
+  StdoutRedirect redirect_;
 };
