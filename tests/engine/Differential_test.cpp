@@ -100,7 +100,7 @@ TEST(DifferentialTest, SelectionMatchesWhere) {
     sqlite.load("t", table);
     const std::string column =
         "c" + std::to_string(random() % static_cast<unsigned>(table.getSize()));
-    const std::string value = kValues[random() % kValues.size()];
+    const std::string& value = kValues[random() % kValues.size()];
     EXPECT_EQ(tuplesOf(engine.selection(column, value, table)),
               sqlite.query("SELECT * FROM t WHERE " + column + " = ? ORDER BY rowid", {value}));
   }
