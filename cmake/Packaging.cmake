@@ -10,11 +10,12 @@ set(CPACK_PACKAGE_VENDOR "the dbshell authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "dbshell keeps a small relational database in memory for one run and reads statements
-(CREATE TABLE, INSERT INTO, SHOW, SAVE and others) one per line from standard input.
-Every value is text; SAVE writes the command log, which replays the session.
-The package also holds the engine as static C++20 libraries with their headers,
-a CMake package (find_package(dbshell)) and a pkg-config file.")
+    "dbshell keeps a small relational database in memory for one run and reads
+statements (CREATE TABLE, INSERT INTO, SHOW, SAVE and others) one per line
+from standard input. Every value is text; SAVE writes the command log, which
+replays the session.
+The package also holds the engine as static C++20 libraries with their
+headers, a CMake package (find_package(dbshell)) and a pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
