@@ -43,7 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
 # The package names in Depends, one per line, alternatives included.
-depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF { print $1 }')
+depends_names=$(tr ',|' '\n' <<<"$depends" | awk 'NF { print $1 }')
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
@@ -103,8 +103,9 @@ mkdir "$work/packaged" "$work/built"
 (cd "$work/built" && "$build_dir/dbshell" <../script.in >out) || fail "built shell ends with status $?"
 cmp "$work/packaged/out" "$work/built/out" || fail "packaged and built shell print differently"
 cmp "$work/script.in" "$work/packaged/pets.txt" || fail "packaged shell saved another log"
-grep -qxF -e 'Rex' "$work/packaged/out" && grep -qxF 'Pets' "$work/packaged/out" ||
+if ! grep -qxF 'Rex' "$work/packaged/out" || ! grep -qxF 'Pets' "$work/packaged/out"; then
   fail "packaged shell does not list the table it made"
+fi
 
 if ((status == 0)); then
   echo "$(basename "$deb"): fields, dependencies ($depends), ${#expected[@]} files and the shell checked"
