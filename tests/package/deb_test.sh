@@ -73,6 +73,7 @@ expected=(/usr/bin/dbshell /usr/share/man/man1/dbshell.1.gz /usr/lib/pkgconfig/d
           /usr/lib/cmake/dbshell/dbshellConfig.cmake
           /usr/lib/cmake/dbshell/dbshellConfigVersion.cmake
           /usr/lib/cmake/dbshell/dbshellTargets.cmake /usr/share/doc/dbshell/LICENSE
+          /usr/share/doc/dbshell/copyright
           /usr/share/doc/dbshell/CHANGELOG.md)
 for library in storage engine language; do
   expected+=("/usr/lib/libdbshell_$library.a")
