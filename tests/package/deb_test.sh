@@ -2,17 +2,20 @@
 # Builds the Debian package of BUILD_DIR with `cpack -G DEB` into a temporary
 # folder and checks it: its control fields, a dependency for every shared
 # library the shell needs, the files it must hold (every library header among
-# them), and the unpacked shell, which must run a short script exactly as the
-# shell of the build does.
+# them), the unpacked shell, which must run a short script exactly as the
+# shell of the build does, and the unpacked pkg-config file, with which CXX
+# (and the flags after it) must build a program on the unpacked libraries.
 set -euo pipefail
-if (($# != 3)); then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION" >&2
+if (($# < 4)); then
+  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION CXX [compiler flags...]" >&2
   echo "  BUILD_DIR is a configured and built tree, SOURCE_DIR the project's sources" >&2
   exit 2
 fi
 build_dir=$(realpath "$1")
 source_dir=$(realpath "$2")
 version=$3
+cxx=$4
+shift 4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -106,6 +109,18 @@ cmp "$work/packaged/out" "$work/built/out" || fail "packaged and built shell pri
 cmp "$work/script.in" "$work/packaged/pets.txt" || fail "packaged shell saved another log"
 if ! grep -qxF 'Rex' "$work/packaged/out" || ! grep -qxF 'Pets' "$work/packaged/out"; then
   fail "packaged shell does not list the table it made"
+fi
+
+# The packaged pkg-config file names /usr; the sysroot puts the unpacked tree
+# in front of its paths.
+flags=$(PKG_CONFIG_SYSROOT_DIR="$work/root" PKG_CONFIG_LIBDIR="$work/root/usr/lib/pkgconfig" \
+  pkg-config --cflags --libs dbshell)
+# shellcheck disable=SC2086  # the flags are words
+if ! "$cxx" -std=c++20 "$@" -o "$work/program" "$source_dir/tests/package/pkgconfig_program.cpp" \
+  $flags; then
+  fail "no program builds with the packaged pkg-config file ($flags)"
+elif ! "$work/program" | grep -qxF 'Tom'; then
+  fail "the program built on the packaged libraries does not list its table"
 fi
 
 if ((status == 0)); then
