@@ -70,6 +70,11 @@ while read -r soname; do
   fi
 done < <(readelf -d "$shell" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p')
 
+# The package is under the MIT licence: nothing GPL-only such as GNU readline.
+if grep -q '^libreadline' <<<"$depends_names"; then
+  fail "Depends names GNU readline: $depends"
+fi
+
 # The files a user and a developer get.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/files"
 expected=(/usr/bin/dbshell /usr/share/man/man1/dbshell.1.gz /usr/lib/pkgconfig/dbshell.pc

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Checks the configured manual page: groff formats it without a warning, its
-# title line carries VERSION and the date of that version in CHANGELOG, every
+# Checks the configured manual page: groff formats it without a warning, it
+# has the sections a user looks for, its title line carries VERSION and the
+# date of that version in CHANGELOG, every
 # message it quotes is one the shell prints in some golden case, and its
 # example script runs through DBSHELL and saves its own lines.
 set -euo pipefail
@@ -25,6 +26,14 @@ if [[ -n $warnings ]]; then
   echo "$warnings"
   status=1
 fi
+
+for section in NAME SYNOPSIS DESCRIPTION STATEMENTS "INTERACTIVE USE" "EXIT STATUS" FILES \
+  EXAMPLES "SEE ALSO"; do
+  grep -qxF ".SH $section" "$page" || {
+    echo "no section $section"
+    status=1
+  }
+done
 
 date=$(sed -nE "s/^## \[${version//./\\.}\] - ([0-9]{4}-[0-9]{2}-[0-9]{2})\$/\1/p" "$changelog")
 if [[ -z $date ]]; then
