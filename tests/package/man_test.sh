@@ -1,9 +1,9 @@
 #!/bin/bash
 # Checks the configured manual page: groff formats it without a warning, it
 # has the sections a user looks for, its title line carries VERSION and the
-# date of that version in CHANGELOG, every
-# message it quotes is one the shell prints in some golden case, and its
-# example script runs through DBSHELL and saves its own lines.
+# date of that version in CHANGELOG, every message it quotes is one the shell
+# prints in some golden case, and its example script runs through DBSHELL and
+# saves its own lines.
 set -euo pipefail
 if (($# != 5)); then
   echo "usage: $0 MANPAGE CHANGELOG GOLDEN_DIR DBSHELL VERSION" >&2
