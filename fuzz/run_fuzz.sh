@@ -5,6 +5,11 @@
 # A finding is printed as hex and kept in $FUZZ_FINDINGS (default: the
 # current directory) as TARGET-crash-...; the exit status is then non-zero.
 set -euo pipefail
+if (($# < 3)); then
+  echo "usage: $0 BUILD_DIR TARGET SECONDS [libFuzzer options...]" >&2
+  echo "  TARGET is tokenizer, shell or algebra; BUILD_DIR a fuzz build (cmake --preset fuzz)" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "$1")
 target=$2

@@ -10,6 +10,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: tools/lint.sh [BUILD_DIR]   (default build/lint)"
+case ${1:-} in
+  -h | --help)
+    echo "$usage"
+    exit 0
+    ;;
+esac
+if (($# > 1)); then
+  echo "$usage" >&2
+  exit 2
+fi
+if (($# == 0)); then
+  echo "$usage"
+  echo "lint: no BUILD_DIR given, checking with build/lint"
+fi
 build_dir=${1:-build/lint}
 for tool in clang-format clang-tidy cmake; do
   if ! command -v "$tool" >/dev/null; then

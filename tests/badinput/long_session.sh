@@ -1,9 +1,14 @@
 #!/bin/bash
 # Prints a long mixed session of the shell to standard output: every kind of
-# statement, well formed and broken, over ROUNDS rounds (default 200), ending
+# statement, well formed and broken, over ROUNDS rounds, ending
 # at end of input. CI runs the shell on it under valgrind's memcheck.
 set -euo pipefail
-rounds=${1:-200}
+if (($# != 1)) || [[ ! $1 =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 ROUNDS >session.in" >&2
+  echo "  ROUNDS is a number of rounds of about 40 lines each (CI uses 400)" >&2
+  exit 2
+fi
+rounds=$1
 for ((i = 0; i < rounds; ++i)); do
   t="t$((i % 7))"
   cat <<SESSION

@@ -2,6 +2,11 @@
 # A saved command log replays its session: feeding log.txt back to the shell
 # gives the same standard output, and the replay saves the same log again.
 set -euo pipefail
+if (($# != 2)); then
+  echo "usage: $0 DBSHELL SESSION" >&2
+  echo "  DBSHELL is the built shell, SESSION a script that ends with a SAVE log ; line" >&2
+  exit 2
+fi
 shell=$(realpath "$1")
 session=$(realpath "$2")
 work=$(mktemp -d)
