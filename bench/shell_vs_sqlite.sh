@@ -4,7 +4,8 @@
 # hyperfine, peak memory from /usr/bin/time.
 #
 # usage: bench/shell_vs_sqlite.sh [--smoke] [--baseline EXE | --baseline-commit REV]
-#                                 [--rounds R] [--out DIR] [--no-chart] [--publish] BUILD_DIR
+#                                 [--rounds R] [--out DIR] [--save-dir DIR] [--no-chart]
+#                                 [--publish] BUILD_DIR
 #
 # BUILD_DIR holds the dbshell to measure; build/release is built first when it
 # holds none. The workload, for N = 10000, 100000 and 1000000: a CREATE TABLE
@@ -12,13 +13,14 @@
 # `sqlite3 :memory:` the same rows as SQL inside one BEGIN/COMMIT. Standard
 # output goes to /dev/null, every run must end with status 0.
 #
-# Each N is timed in R rounds (default 3). A round is one hyperfine run of
-# every command (one warm-up, then 10, 5 or 3 runs for the three sizes), the
-# commands in an order rotated from round to round, so that the commands
-# alternate and a change of the machine's load meets all of them. The figures
-# are the median, minimum and maximum over all the rounds' runs. After the
-# timing, every command runs three more times under /usr/bin/time; its peak is
-# the largest maximum resident set size of those runs.
+# Each N is timed in R rounds (default 6). A round is one hyperfine run of
+# every command, 5, 2 or 1 runs each for the three sizes (the first round
+# starts each command with a warm-up run), the commands in an order rotated
+# from round to round: the commands alternate, so that a change of the
+# machine's load meets all of them. The figures are the median, minimum and
+# maximum over all the rounds' runs. After the timing, every command runs
+# three more times under /usr/bin/time; its peak is the largest maximum
+# resident set size of those runs.
 #
 # Two statements are also timed on their own, for each dbshell:
 #   - SAVE of the log of the 1000000-INSERT script: that script followed by 6
@@ -40,10 +42,15 @@
 #                        checked out with `git worktree add --detach` into a
 #                        temporary folder and built there (release preset,
 #                        $BUILD_JOBS parallel jobs, default 6), then removed.
-# --rounds R             R rounds (default 3; 1 with --smoke).
+# --rounds R             R rounds (default 6; 1 with --smoke).
 # --out DIR              where the hyperfine exports (JSON and Markdown per
 #                        round), the merged times, the report and the chart go
 #                        (default build/bench/shell_vs_sqlite-DATE-TIME).
+# --save-dir DIR         the working folder of the runs, where SAVE writes:
+#                        by default /dev/shm when it is a tmpfs, else $TMPDIR.
+#                        On a disk the time of a SAVE varies with the
+#                        writeback of earlier files (from 18 to 82 ms for the
+#                        same build, where a tmpfs gives 35 to 38 ms).
 # --no-chart             no chart (gnuplot is then not needed).
 # --publish              also copies the chart to docs/bench/shell_vs_sqlite.svg
 #                        and writes its caption (date, `nproc`, builds, the
@@ -64,13 +71,13 @@ usage() {
   exit 2
 }
 
-smoke=0 chart=1 publish=0 rounds="" out="" build="" baseline="" baseline_rev=""
+smoke=0 chart=1 publish=0 rounds="" out="" save_dir="" build="" baseline="" baseline_rev=""
 while (($#)); do
   case $1 in
     --smoke) smoke=1 ;;
     --no-chart) chart=0 ;;
     --publish) publish=1 ;;
-    --baseline | --baseline-commit | --rounds | --out)
+    --baseline | --baseline-commit | --rounds | --out | --save-dir)
       if (($# < 2)); then
         echo "$1 needs a value" >&2
         usage
@@ -80,6 +87,7 @@ while (($#)); do
         --baseline-commit) baseline_rev=$2 ;;
         --rounds) rounds=$2 ;;
         --out) out=$2 ;;
+        --save-dir) save_dir=$2 ;;
       esac
       shift
       ;;
@@ -113,7 +121,7 @@ if ((smoke)); then
     exit 2
   fi
 fi
-rounds=${rounds:-$((smoke ? 1 : 3))}
+rounds=${rounds:-$((smoke ? 1 : 6))}
 if [[ ! $rounds =~ ^[1-9][0-9]*$ ]]; then
   echo "--rounds takes a positive number, not '$rounds'" >&2
   exit 2
@@ -143,6 +151,9 @@ cleanup() {
     git -C "$repo" worktree remove --force "$baseline_tree" >/dev/null 2>&1 || true
   fi
   rm -rf "$tmp"
+  if [[ -n ${work:-} ]]; then
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -206,8 +217,14 @@ stamp=$(date +%Y%m%d-%H%M%S)
 out=${out:-$repo/build/bench/shell_vs_sqlite-$stamp}
 mkdir -p "$out"
 out=$(realpath "$out")
-work=$tmp/work
-mkdir -p "$work"
+if [[ -z $save_dir ]]; then
+  if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]]; then
+    save_dir=/dev/shm
+  else
+    save_dir=${TMPDIR:-/tmp}
+  fi
+fi
+work=$(mktemp -d "$save_dir/shell_vs_sqlite-runs.XXXXXX")
 
 # --- The scripts --------------------------------------------------------------
 
@@ -282,7 +299,7 @@ command_line() {
 }
 
 runs_for() {
-  if ((smoke)); then echo 1; elif (($1 >= 1000000)); then echo 3; elif (($1 >= 100000)); then echo 5; else echo 10; fi
+  if ((smoke)); then echo 1; elif (($1 >= 1000000)); then echo 1; elif (($1 >= 100000)); then echo 2; else echo 5; fi
 }
 
 # --- Statistics ---------------------------------------------------------------
@@ -313,6 +330,7 @@ echo "dbshell:  $shell_label"
 [[ -n $baseline ]] && echo "baseline: $baseline_label"
 echo "sqlite3:  $("$sqlite" --version | cut -d' ' -f1)"
 echo "results:  $out"
+echo "runs in:  $work ($(stat -f -c %T "$work"))"
 echo
 
 : >"$out/times.tsv"
@@ -321,8 +339,8 @@ for n in "${sizes[@]}"; do
   generate "$n"
   mapfile -t names < <(commands_for "$n")
   runs=$(runs_for "$n")
-  warmup=$((smoke ? 0 : 1))
   for ((r = 1; r <= rounds; r++)); do
+    warmup=$((smoke || r > 1 ? 0 : 1))
     # Rotate the order of the commands by one each round.
     args=()
     for ((i = 0; i < ${#names[@]}; i++)); do
@@ -401,6 +419,7 @@ largest=${sizes[-1]}
   echo "- sqlite3: $("$sqlite" --version | cut -d' ' -f1), \`sqlite3 :memory:\`, one transaction"
   echo "- workload: CREATE TABLE of three VARCHAR(20) columns, then N INSERTs; output to /dev/null"
   echo "- $rounds round(s) of hyperfine per N, the commands alternating; peak memory from /usr/bin/time"
+  echo "- the runs write their SAVE files to $save_dir ($(stat -f -c %T "$work"))"
   echo
   echo "| N | command | median [s] | min [s] | max [s] | runs | peak [MiB] |"
   echo "|---:|:---|---:|---:|---:|---:|---:|"
@@ -513,7 +532,7 @@ set xrange [6000:1600000]
 set format x '10^{%L}'
 set xlabel 'N (rows inserted)'
 set grid
-set key top left
+set key top left Left reverse
 set ylabel 'wall time [s], median and min-max'
 plot $(join "${plots_time[@]}")
 set ylabel 'peak resident memory [MiB]'
