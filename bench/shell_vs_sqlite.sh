@@ -18,7 +18,8 @@
 # starts each command with a warm-up run), the commands in an order rotated
 # from round to round: the commands alternate, so that a change of the
 # machine's load meets all of them. The figures are the median, minimum and
-# maximum over all the rounds' runs. After the timing, every command runs
+# maximum over all the rounds' runs, and beside them the mean CPU time (user
+# and system) that hyperfine reports. After the timing, every command runs
 # three more times under /usr/bin/time; its peak is the largest maximum
 # resident set size of those runs.
 #
@@ -321,7 +322,16 @@ stats() {
 # times_of N NAME: every timed run of a command, in seconds.
 times_of() { awk -F '\t' -v n="$1" -v c="$2" '$1 == n && $2 == c { print $3 }' "$out/times.tsv"; }
 
-declare -A med lo hi count se peak digest
+# cpu_of N NAME: the mean CPU time (user and system) of a command's runs,
+# from hyperfine's mean of each round weighted by the round's runs. On a
+# loaded machine it varies less than the wall time, which includes the waits
+# for a core.
+cpu_of() {
+  awk -F '\t' -v n="$1" -v c="$2" '$1 == n && $2 == c { t += $3 * $4; k += $4 }
+    END { printf "%.6f\n", k ? t / k : 0 }' "$out/cpu.tsv"
+}
+
+declare -A med lo hi count se cpu peak digest
 
 # --- Measuring ----------------------------------------------------------------
 
@@ -334,6 +344,7 @@ echo "runs in:  $work ($(stat -f -c %T "$work"))"
 echo
 
 : >"$out/times.tsv"
+: >"$out/cpu.tsv"
 declare -A save_inside
 for n in "${sizes[@]}"; do
   generate "$n"
@@ -354,6 +365,8 @@ for n in "${sizes[@]}"; do
       "${args[@]}") >&2
     jq -r --arg n "$n" '.results[] | .command as $c | .times[] | "\($n)\t\($c)\t\(.)"' \
       "$out/N$n-round$r.json" >>"$out/times.tsv"
+    jq -r --arg n "$n" '.results[] | "\($n)\t\(.command)\t\(.user + .system)\t\(.times | length)"' \
+      "$out/N$n-round$r.json" >>"$out/cpu.tsv"
   done
 
   # Peak memory, and the output that the baseline's must equal.
@@ -398,6 +411,7 @@ for n in "${sizes[@]}"; do
     fi
     read -r "med[$n,$name]" "lo[$n,$name]" "hi[$n,$name]" "count[$n,$name]" "se[$n,$name]" \
       < <(times_of "$n" "$name" | stats)
+    cpu[$n,$name]=$(cpu_of "$n" "$name")
   done
   rm -f "$tmp/shell_$n"*.txt "$tmp/sql_$n.txt" "$work"/save_*.txt
 done
@@ -421,23 +435,28 @@ largest=${sizes[-1]}
   echo "- $rounds round(s) of hyperfine per N, the commands alternating; peak memory from /usr/bin/time"
   echo "- the runs write their SAVE files to $save_dir ($(stat -f -c %T "$work"))"
   echo
-  echo "| N | command | median [s] | min [s] | max [s] | runs | peak [MiB] |"
-  echo "|---:|:---|---:|---:|---:|---:|---:|"
+  echo "| N | command | median [s] | min [s] | max [s] | runs | CPU mean [s] | peak [MiB] |"
+  echo "|---:|:---|---:|---:|---:|---:|---:|---:|"
   for n in "${sizes[@]}"; do
     while read -r name; do
-      printf '| %s | %s | %.3f | %.3f | %.3f | %d | %s |\n' "$n" "$name" "${med[$n,$name]}" \
-        "${lo[$n,$name]}" "${hi[$n,$name]}" "${count[$n,$name]}" "$(mib "${peak[$n,$name]}")"
+      printf '| %s | %s | %.3f | %.3f | %.3f | %d | %.3f | %s |\n' "$n" "$name" "${med[$n,$name]}" \
+        "${lo[$n,$name]}" "${hi[$n,$name]}" "${count[$n,$name]}" "${cpu[$n,$name]}" \
+        "$(mib "${peak[$n,$name]}")"
     done < <(commands_for "$n")
   done
   echo
-  echo "Ratios of the medians at N=$largest (time; peak memory):"
+  echo "Ratios at N=$largest (median wall time; mean CPU time; peak memory):"
+  # ratios A B: the three ratios of command A to command B.
+  ratios() {
+    printf -- '- %s / %s: %s; %s; %s\n' "$1" "$2" "$(ratio "${med[$largest,$1]}" "${med[$largest,$2]}")" \
+      "$(ratio "${cpu[$largest,$1]}" "${cpu[$largest,$2]}")" \
+      "$(ratio "${peak[$largest,$1]}" "${peak[$largest,$2]}")"
+  }
   for name in "${shells[@]}"; do
-    printf -- '- %s / sqlite3: %s; %s\n' "$name" "$(ratio "${med[$largest,$name]}" "${med[$largest,sqlite3]}")" \
-      "$(ratio "${peak[$largest,$name]}" "${peak[$largest,sqlite3]}")"
+    ratios "$name" sqlite3
   done
   if [[ -n $baseline ]]; then
-    printf -- '- dbshell / baseline: %s; %s\n' "$(ratio "${med[$largest,dbshell]}" "${med[$largest,baseline]}")" \
-      "$(ratio "${peak[$largest,dbshell]}" "${peak[$largest,baseline]}")"
+    ratios dbshell baseline
   fi
   if ((${#sizes[@]} > 1)); then
     from=${sizes[-2]}
@@ -552,14 +571,14 @@ if ((publish)); then
     echo
     echo "Measured on $(date +%Y-%m-%d) on a machine with $(nproc) cores (\`nproc\`) by"
     echo "\`bench/shell_vs_sqlite.sh --publish\`: dbshell ${shell_label%% *}$([[ -n $baseline ]] && echo ", the baseline ${baseline_label%% *}")"
-    echo "and sqlite3 $("$sqlite" --version | cut -d' ' -f1); medians of $rounds rounds of hyperfine."
+    echo "and sqlite3 $("$sqlite" --version | cut -d' ' -f1); wall times over $rounds rounds of hyperfine, load average $(cut -d' ' -f1 /proc/loadavg)."
     echo
-    echo "| N | command | median [s] | min [s] | max [s] | peak [MiB] |"
-    echo "|---:|:---|---:|---:|---:|---:|"
+    echo "| N | command | median [s] | min [s] | max [s] | CPU mean [s] | peak [MiB] |"
+    echo "|---:|:---|---:|---:|---:|---:|---:|"
     for n in "${sizes[@]}"; do
       for name in "${shells[@]}" sqlite3; do
-        printf '| %s | %s | %.3f | %.3f | %.3f | %s |\n' "$n" "$name" "${med[$n,$name]}" \
-          "${lo[$n,$name]}" "${hi[$n,$name]}" "$(mib "${peak[$n,$name]}")"
+        printf '| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n' "$n" "$name" "${med[$n,$name]}" \
+          "${lo[$n,$name]}" "${hi[$n,$name]}" "${cpu[$n,$name]}" "$(mib "${peak[$n,$name]}")"
       done
     done
   } >"$out/caption.md"
