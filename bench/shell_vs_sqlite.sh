@@ -427,7 +427,7 @@ largest=${sizes[-1]}
 {
   echo "# dbshell against sqlite3"
   echo
-  echo "- date: $(date '+%Y-%m-%d %H:%M %Z'), cores (nproc): $(nproc)"
+  echo "- date: $(date '+%Y-%m-%d %H:%M %Z'), cores (nproc): $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "- dbshell: $shell_label"
   [[ -n $baseline ]] && echo "- baseline: $baseline_label"
   echo "- sqlite3: $("$sqlite" --version | cut -d' ' -f1), \`sqlite3 :memory:\`, one transaction"
