@@ -31,9 +31,10 @@
 #     is below a fifth of a step). As a cross-check, the difference between
 #     the medians of the runs with and without the SAVE lines, divided by 6,
 #     with its standard error.
-#   - SHOW of the 100000-row table: that script followed by 10 lines
-#     "SHOW t ;"; one SHOW is the difference of the medians divided by 10,
-#     with its standard error.
+#   - SHOW of the 100000-row table: that script followed by 40 lines
+#     "SHOW t ;"; one SHOW is the difference of the medians divided by 40,
+#     with its standard error (40, as 10 SHOWs of some 5 ms each were not
+#     above the noise of the 100000 INSERTs on a loaded machine).
 #   A difference that is not twice its standard error is marked as noise.
 #
 # --baseline EXE         an earlier dbshell (or the build folder holding it),
@@ -237,7 +238,7 @@ else
   save_n=1000000 show_n=100000
 fi
 saves=6  # SAVE lines at the end of the SAVE script
-shows=10 # SHOW lines at the end of the SHOW script
+shows=40 # SHOW lines at the end of the SHOW script
 
 # generate N: writes shell_N.txt, sql_N.txt and, where N is measured for
 # them, shell_N_save.txt and shell_N_show.txt.
