@@ -4,6 +4,7 @@
 // its result. Selection, projection and union run over two tables of a
 // million tuples, the product over two tables of a thousand.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -15,6 +16,15 @@
 #include "tests/support/Tables.h"
 
 namespace {
+
+// The process keeps its heap, as Algebra_bench does: glibc would otherwise
+// hand large freed blocks back to the kernel, and each iteration would pay
+// for faulting fresh pages in, by an amount that depends on the earlier frees.
+const bool kHeapKept = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 constexpr int kLarge = 1000000;
 constexpr int kSmall = 1000;
@@ -139,7 +149,8 @@ void BM_ProjectionEngine(benchmark::State& state) {
   }
   state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ProjectionEngine)->Unit(benchmark::kMillisecond);
+// A projection copies no cell: nanoseconds, where milliseconds show 0.000.
+BENCHMARK(BM_ProjectionEngine)->Unit(benchmark::kNanosecond);
 
 void BM_ProjectionSqlite(benchmark::State& state) { sqliteQuery(state, "SELECT c, a FROM t1"); }
 BENCHMARK(BM_ProjectionSqlite)->Unit(benchmark::kMillisecond);

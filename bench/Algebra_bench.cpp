@@ -1,6 +1,6 @@
 // The relational-algebra operations over tables of 10 thousand to 1 million
-// tuples: selection, projection, product and union should grow linearly
-// (product in its output), rename not at all.
+// tuples: selection, product and union should grow linearly (product in its
+// output); projection and rename, which copy no cell, not at all.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -28,6 +28,13 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 }
 
+// The same sizes in nanoseconds, for the operations that take well under a
+// microsecond at every size and would show as 0.000 ms.
+void sizesInNanoseconds(benchmark::internal::Benchmark* benchmark) {
+  sizes(benchmark);
+  benchmark->Unit(benchmark::kNanosecond);
+}
+
 void BM_Selection(benchmark::State& state) {
   const Relation table =
       randomLargeTable("t", {"a", "b", "c"}, static_cast<int>(state.range(0)), 1);
@@ -50,7 +57,7 @@ void BM_Projection(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Projection)->Apply(sizes);
+BENCHMARK(BM_Projection)->Apply(sizesInNanoseconds);
 
 // Two tables of the square root of the argument each: the output has about
 // as many tuples as the argument, and N is the output's tuple count.
@@ -81,7 +88,7 @@ void BM_Rename(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Rename)->Apply(sizes);
+BENCHMARK(BM_Rename)->Apply(sizesInNanoseconds);
 
 // Two tables of N tuples; half the second's tuples are copies of the first's.
 void BM_Union(benchmark::State& state) {
