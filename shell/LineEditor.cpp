@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "shell/Completion.h"
 
@@ -21,6 +23,44 @@ namespace {
 
 // Lines kept for recall; the oldest goes first.
 constexpr int kHistorySize = 1000;
+
+// The escape sequences of the keys the editor acts on, as the common
+// terminals send them, with what each does. Every other sequence is dropped
+// before the editor sees it (KeyFilter).
+struct KeyBinding {
+  const char* sequence;
+  const char* function;
+};
+constexpr KeyBinding kKeyBindings[] = {
+    {"\x1b[A", "ed-prev-history"},    {"\x1bOA", "ed-prev-history"},
+    {"\x1b[B", "ed-next-history"},    {"\x1bOB", "ed-next-history"},
+    {"\x1b[C", "ed-next-char"},       {"\x1bOC", "ed-next-char"},
+    {"\x1b[D", "ed-prev-char"},       {"\x1bOD", "ed-prev-char"},
+    {"\x1b[H", "ed-move-to-beg"},     {"\x1bOH", "ed-move-to-beg"},
+    {"\x1b[1~", "ed-move-to-beg"},    {"\x1b[7~", "ed-move-to-beg"},
+    {"\x1b[F", "ed-move-to-end"},     {"\x1bOF", "ed-move-to-end"},
+    {"\x1b[4~", "ed-move-to-end"},    {"\x1b[8~", "ed-move-to-end"},
+    {"\x1b[3~", "ed-delete-next-char"},
+    // Ctrl and Alt with the left and right arrows move by words.
+    {"\x1b[1;5D", "ed-prev-word"},    {"\x1b[1;3D", "ed-prev-word"},
+    {"\x1b[1;5C", "em-next-word"},    {"\x1b[1;3C", "em-next-word"},
+    // Escape x would open the editor's own command line, which takes
+    // commands of the editor's configuration language; it does nothing here.
+    {"\x1bx", "ed-unassigned"},       {"\x1bX", "ed-unassigned"},
+};
+
+std::vector<std::string> boundSequences() {
+  std::vector<std::string> sequences;
+  for (const KeyBinding& binding : kKeyBindings) {
+    sequences.emplace_back(binding.sequence);
+  }
+  return sequences;
+}
+
+int readTerminalByte(char& byte) {
+  const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+  return got == 1 ? 1 : (got == 0 ? 0 : -1);
+}
 
 LineEditor* editorOf(EditLine* editor) {
   void* data = nullptr;
@@ -82,11 +122,37 @@ void interruptRead(int /*signal*/) {}
 
 bool LineEditor::usable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
+int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
+  LineEditor* self = editorOf(editor);
+  while (true) {
+    char byte = 0;
+    const int got = self->keys_.next(&readTerminalByte, byte);
+    if (got != 1) {
+      self->decoding_ = std::mbstate_t{};
+      return got;
+    }
+    const size_t decoded = std::mbrtowc(out, &byte, 1, &self->decoding_);
+    if (decoded == static_cast<size_t>(-2)) {
+      continue;  // A character of several bytes, not complete yet.
+    }
+    if (decoded == static_cast<size_t>(-1)) {
+      // Not a character of the locale's encoding: the editor could not hold it.
+      self->decoding_ = std::mbstate_t{};
+      continue;
+    }
+    return 1;
+  }
+}
+
 LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
-    : engine_(engine), prompt_(std::move(prompt)) {
-  // The editor reads characters in the terminal's encoding; in the default
-  // "C" locale it would drop every byte outside ASCII.
-  std::setlocale(LC_CTYPE, "");
+    : engine_(engine), prompt_(std::move(prompt)), keys_(boundSequences()) {
+  // The editor works on characters in the locale's encoding. The "C" locale
+  // knows no byte outside ASCII, so there UTF-8, what terminals send, is
+  // taken instead; the shell's own processing does not use the locale.
+  const char* locale = std::setlocale(LC_CTYPE, "");
+  if (locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   // Messages of the editor go to standard output too, where all output goes.
   editor_ = el_init("dbshell", stdin, stdout, stdout);
   history_ = history_init();
@@ -99,12 +165,30 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   el_set(editor_, EL_ADDFN, "dbshell-complete", "Complete the word at the cursor",
          &completeAtCursor);
   el_set(editor_, EL_BIND, "^I", "dbshell-complete", nullptr);
+  for (const KeyBinding& binding : kKeyBindings) {
+    el_set(editor_, EL_BIND, binding.sequence, binding.function, nullptr);
+  }
+  el_set(editor_, EL_GETCFN, &LineEditor::readCharacter);
   // No el_source: no file of settings is read.
 }
 
 LineEditor::~LineEditor() {
   el_end(editor_);
   history_end(history_);
+}
+
+std::string LineEditor::restOfLine() const {
+  // Writing the characters after the cursor again, over themselves, takes
+  // the cursor to the end of the line, wrapped or not. The editor shows a
+  // control character as two, so a line holding one is left as it is.
+  const LineInfo* shown = el_line(editor_);
+  std::string rest(shown->cursor, static_cast<size_t>(shown->lastchar - shown->cursor));
+  for (const char c : rest) {
+    if ((c >= 0 && c < 0x20) || c == 0x7f) {
+      return "";
+    }
+  }
+  return rest;
 }
 
 bool LineEditor::next(std::string& line) {
@@ -137,7 +221,7 @@ bool LineEditor::next(std::string& line) {
     }
     if (count < 0 && readError == EINTR) {
       // Ctrl-C: the line typed so far is dropped; a fresh prompt below it.
-      std::cout << "^C\n";
+      std::cout << restOfLine() << "^C\n";
       std::cout.flush();
       continue;
     }
@@ -155,9 +239,23 @@ bool LineEditor::next(std::string& line) {
 bool LineEditor::usable() { return false; }
 
 LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
-    : engine_(engine), prompt_(std::move(prompt)) {}
+    : engine_(engine), prompt_(std::move(prompt)), keys_({}) {}
 
 LineEditor::~LineEditor() = default;
+
+std::string LineEditor::restOfLine() const {
+  // Writing the characters after the cursor again, over themselves, takes
+  // the cursor to the end of the line, wrapped or not. The editor shows a
+  // control character as two, so a line holding one is left as it is.
+  const LineInfo* shown = el_line(editor_);
+  std::string rest(shown->cursor, static_cast<size_t>(shown->lastchar - shown->cursor));
+  for (const char c : rest) {
+    if ((c >= 0 && c < 0x20) || c == 0x7f) {
+      return "";
+    }
+  }
+  return rest;
+}
 
 bool LineEditor::next(std::string& line) {
   line.clear();

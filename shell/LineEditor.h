@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cwchar>
 #include <string>
 
 #include "engine/DBEngine.h"
+#include "shell/KeyFilter.h"
 
 struct editline;
 struct history;
@@ -33,8 +35,16 @@ class LineEditor {
   const std::string& prompt() const { return prompt_; }
 
  private:
+  // The editor's source of characters: the terminal's bytes through keys_,
+  // decoded in the locale's encoding. Returns 1, 0 at the end, -1 on an error.
+  static int readCharacter(editline* editor, wchar_t* out);
+  // The part of the line being edited that stands after the cursor.
+  std::string restOfLine() const;
+
   const DBEngine& engine_;
   std::string prompt_;
   editline* editor_ = nullptr;
   struct history* history_ = nullptr;
+  KeyFilter keys_;
+  std::mbstate_t decoding_{};
 };

@@ -122,9 +122,11 @@ tmux_ send-keys -t dbshell Enter
 ran 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
 wait_lines 'TokenList: CREATE  TABLE  Pets  (  Name  VARCHAR(20)  ,  Age  INTEGER  )  ;  ' 1
 
-# A typo mended with the arrows, Home and End: "HOW Pes ;" becomes "SHOW Pets ;".
-type_text 'HOW Pes ;'
-tmux_ send-keys -t dbshell Left Left Left t Home S End Enter
+# A typo mended with the arrows, Home, Delete and End: "XHOW Pes ;" becomes
+# "SHOW Pets ;". Keys the editor does not bind (function keys, Page Up and
+# Down, Insert, Shift with an arrow) leave no byte in the line.
+type_text 'XHOW Pes ;'
+tmux_ send-keys -t dbshell F1 PPage IC S-Left Left Left Left t Home DC S F12 NPage End Enter
 ran 'SHOW Pets ;'
 wait_lines 'TokenList: SHOW  Pets  ;  ' 1
 wait_lines 'Pets' 1
@@ -139,13 +141,16 @@ ran 'SHOW Pets ;'
 wait_lines 'TokenList: SHOW  Pets  ;  ' 2
 
 # Ctrl-C inside a line drops it: nothing of it runs or is logged, the session
-# and its tables go on.
+# and its tables go on. Ctrl with the left arrow moves back by words (to
+# "1", then to "Bad", where Backspace takes the quote); the "^C" goes after
+# the whole line all the same.
 type_text 'INSERT INTO Pets VALUES FROM ( "Bad" , 1 )'
-wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( \"Bad\" , 1 )" 1
+tmux_ send-keys -t dbshell C-Left C-Left BSpace
+wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )" 1
 tmux_ send-keys -t dbshell C-c
 prompts=$((prompts + 1))
 wait_prompts "$prompts"
-wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( \"Bad\" , 1 )^C" 1
+wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )^C" 1
 type_text 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
 tmux_ send-keys -t dbshell Enter
 ran 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
