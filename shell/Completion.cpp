@@ -29,9 +29,8 @@ std::vector<std::string> splitTokens(std::string_view text) {
 }
 
 bool contains(const std::vector<std::string>& tokens, size_t from, std::string_view token) {
-  return from < tokens.size() &&
-         std::find(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end(), token) !=
-             tokens.end();
+  return from < tokens.size() && std::find(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                                           tokens.end(), token) != tokens.end();
 }
 
 std::vector<std::string> columnNames(const DBEngine& engine, const std::string& table) {

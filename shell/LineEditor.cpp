@@ -32,21 +32,32 @@ struct KeyBinding {
   const char* function;
 };
 constexpr KeyBinding kKeyBindings[] = {
-    {"\x1b[A", "ed-prev-history"},    {"\x1bOA", "ed-prev-history"},
-    {"\x1b[B", "ed-next-history"},    {"\x1bOB", "ed-next-history"},
-    {"\x1b[C", "ed-next-char"},       {"\x1bOC", "ed-next-char"},
-    {"\x1b[D", "ed-prev-char"},       {"\x1bOD", "ed-prev-char"},
-    {"\x1b[H", "ed-move-to-beg"},     {"\x1bOH", "ed-move-to-beg"},
-    {"\x1b[1~", "ed-move-to-beg"},    {"\x1b[7~", "ed-move-to-beg"},
-    {"\x1b[F", "ed-move-to-end"},     {"\x1bOF", "ed-move-to-end"},
-    {"\x1b[4~", "ed-move-to-end"},    {"\x1b[8~", "ed-move-to-end"},
+    {"\x1b[A", "ed-prev-history"},
+    {"\x1bOA", "ed-prev-history"},
+    {"\x1b[B", "ed-next-history"},
+    {"\x1bOB", "ed-next-history"},
+    {"\x1b[C", "ed-next-char"},
+    {"\x1bOC", "ed-next-char"},
+    {"\x1b[D", "ed-prev-char"},
+    {"\x1bOD", "ed-prev-char"},
+    {"\x1b[H", "ed-move-to-beg"},
+    {"\x1bOH", "ed-move-to-beg"},
+    {"\x1b[1~", "ed-move-to-beg"},
+    {"\x1b[7~", "ed-move-to-beg"},
+    {"\x1b[F", "ed-move-to-end"},
+    {"\x1bOF", "ed-move-to-end"},
+    {"\x1b[4~", "ed-move-to-end"},
+    {"\x1b[8~", "ed-move-to-end"},
     {"\x1b[3~", "ed-delete-next-char"},
     // Ctrl and Alt with the left and right arrows move by words.
-    {"\x1b[1;5D", "ed-prev-word"},    {"\x1b[1;3D", "ed-prev-word"},
-    {"\x1b[1;5C", "em-next-word"},    {"\x1b[1;3C", "em-next-word"},
+    {"\x1b[1;5D", "ed-prev-word"},
+    {"\x1b[1;3D", "ed-prev-word"},
+    {"\x1b[1;5C", "em-next-word"},
+    {"\x1b[1;3C", "em-next-word"},
     // Escape x would open the editor's own command line, which takes
     // commands of the editor's configuration language; it does nothing here.
-    {"\x1bx", "ed-unassigned"},       {"\x1bX", "ed-unassigned"},
+    {"\x1bx", "ed-unassigned"},
+    {"\x1bX", "ed-unassigned"},
 };
 
 std::vector<std::string> boundSequences() {

@@ -21,8 +21,8 @@ void fillCatalogue(DBEngine& engine) {
                                         Attribute("Dinner", "VARCHAR(20)", false)};
   engine.createTable("Food", meals);
   engine.createTable("MoarFood", meals);
-  engine.createTable("Pets", {Attribute("Name", "VARCHAR", false, 20),
-                              Attribute("Age", "INTEGER", false)});
+  engine.createTable("Pets",
+                     {Attribute("Name", "VARCHAR", false, 20), Attribute("Age", "INTEGER", false)});
   engine.createTable("Petunias", {Attribute("Colour", "VARCHAR", false, 8)});
   engine.createTable("Pets", {Attribute("Shadow", "INTEGER", false)});
   engine.createTable("pets", {Attribute("lower", "INTEGER", false)});
@@ -34,7 +34,7 @@ struct Case {
   Words words;
 };
 
-const Words kCommandWords = {"CLOSE", "CREATE", "DELETE", "EXIT", "INSERT",
+const Words kCommandWords = {"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
                              "OPEN",  "SAVE",   "SHOW",   "UPDATE"};
 const Words kTables = {"Food", "MoarFood", "Pets", "Petunias", "pets"};
 

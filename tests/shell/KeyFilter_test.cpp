@@ -50,7 +50,7 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
       {"unknown SS3 arrow", "\x1bOd!", "!"},
       {"mouse report", "\x1b[<0;10;5Mz", "z"},
       {"over-long sequence", longSequence, "q"},
-      {"meta key", "\x1b" "b\x1b" "f", "\x1b" "b\x1b" "f"},
+      {"meta key", "\033b\033f", "\033b\033f"},
       {"Escape then a known key", "\x1b\x1b[A", "\x1b\x1b[A"},
       {"Escape then an unknown key", "\x1b\x1b[5~z", "\x1bz"},
       {"sequence cut by Enter", "\x1b[1\r", "\r"},
