@@ -173,8 +173,10 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   el_set(editor_, EL_EDITOR, "emacs");
   el_set(editor_, EL_PROMPT, &promptOf);
   el_set(editor_, EL_HIST, history, history_);
-  el_set(editor_, EL_ADDFN, "dbshell-complete", "Complete the word at the cursor",
-         &completeAtCursor);
+  // The wide form keeps the two names as given; the narrow one copies them
+  // and never frees the copies.
+  el_wset(editor_, EL_ADDFN, L"dbshell-complete", L"Complete the word at the cursor",
+          &completeAtCursor);
   el_set(editor_, EL_BIND, "^I", "dbshell-complete", nullptr);
   for (const KeyBinding& binding : kKeyBindings) {
     el_set(editor_, EL_BIND, binding.sequence, binding.function, nullptr);
