@@ -49,8 +49,11 @@ set -g history-limit 20000
 set -g default-terminal screen
 CONF
 
+# The tmux session that the keys go to and the screen is read from.
+target=dbshell
+
 # The whole screen, scrollback included, wrapped lines joined, blanks kept.
-screen() { tmux_ capture-pane -p -J -S - -t dbshell; }
+screen() { tmux_ capture-pane -p -J -S - -t "$target"; }
 
 fail() {
   echo "FAILED: $*"
@@ -95,15 +98,19 @@ wait_prompts() {
 type_text() {
   local text=$1
   if [[ $text == *';' ]]; then
-    tmux_ send-keys -t dbshell -l -- "${text%;}"
-    tmux_ send-keys -t dbshell '\;'
+    tmux_ send-keys -t "$target" -l -- "${text%;}"
+    tmux_ send-keys -t "$target" '\;'
   else
-    tmux_ send-keys -t dbshell -l -- "$text"
+    tmux_ send-keys -t "$target" -l -- "$text"
   fi
 }
 
-printf -v command 'cd %q && %q; echo "status $?" >%q; echo AFTER' \
-  "$run_dir" "$shell" "$work/status"
+# A settings file in the home directory that the shell must not read: it
+# would make the key S type a word of its own.
+mkdir "$work/home"
+echo 'bind -s S EDITRC-WAS-READ' >"$work/home/.editrc"
+printf -v command 'cd %q && HOME=%q %q; echo "status $?" >%q; echo AFTER' \
+  "$run_dir" "$work/home" "$shell" "$work/status"
 tmux_ new-session -d -s dbshell -x 100 -y 40 "$command" || fail "tmux did not start"
 prompts=1
 wait_prompts "$prompts"
@@ -118,7 +125,7 @@ ran() {
 }
 
 type_text 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
 wait_lines 'TokenList: CREATE  TABLE  Pets  (  Name  VARCHAR(20)  ,  Age  INTEGER  )  ;  ' 1
 
@@ -126,7 +133,7 @@ wait_lines 'TokenList: CREATE  TABLE  Pets  (  Name  VARCHAR(20)  ,  Age  INTEGE
 # "SHOW Pets ;". Keys the editor does not bind (function keys, Page Up and
 # Down, Insert, Shift with an arrow) leave no byte in the line.
 type_text 'XHOW Pes ;'
-tmux_ send-keys -t dbshell F1 PPage IC S-Left Left Left Left t Home DC S F12 NPage End Enter
+tmux_ send-keys -t "$target" F1 PPage IC S-Left Left Left Left t Home DC S F12 NPage End Enter
 ran 'SHOW Pets ;'
 wait_lines 'TokenList: SHOW  Pets  ;  ' 1
 wait_lines 'Pets' 1
@@ -134,9 +141,9 @@ wait_lines 'Pets' 1
 
 # An empty line goes to the log but not to the history: the up arrow then
 # recalls the SHOW line.
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran ''
-tmux_ send-keys -t dbshell Up Enter
+tmux_ send-keys -t "$target" Up Enter
 ran 'SHOW Pets ;'
 wait_lines 'TokenList: SHOW  Pets  ;  ' 2
 
@@ -145,14 +152,14 @@ wait_lines 'TokenList: SHOW  Pets  ;  ' 2
 # "1", then to "Bad", where Backspace takes the quote); the "^C" goes after
 # the whole line all the same.
 type_text 'INSERT INTO Pets VALUES FROM ( "Bad" , 1 )'
-tmux_ send-keys -t dbshell C-Left C-Left BSpace
+tmux_ send-keys -t "$target" C-Left C-Left BSpace
 wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )" 1
-tmux_ send-keys -t dbshell C-c
+tmux_ send-keys -t "$target" C-c
 prompts=$((prompts + 1))
 wait_prompts "$prompts"
 wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )^C" 1
 type_text 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
 wait_lines 'TokenList: INSERT  INTO  Pets  VALUES  FROM  (  "Rex"  ,  3  )  ;  ' 1
 
@@ -160,30 +167,30 @@ wait_lines 'TokenList: INSERT  INTO  Pets  VALUES  FROM  (  "Rex"  ,  3  )  ;  '
 # blank after it; a shared prefix first, then the list of candidates.
 # The ";" typed straight after the second Tab stands apart only if the
 # completion added the blank.
-tmux_ send-keys -t dbshell S H Tab P e Tab
+tmux_ send-keys -t "$target" S H Tab P e Tab
 wait_input "${kPrompt}SHOW Pets" 1
 type_text ';'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'SHOW Pets ;'
 wait_lines 'TokenList: SHOW  Pets  ;  ' 3
 type_text 'CREATE TABLE Petunias ( Colour VARCHAR(8) ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'CREATE TABLE Petunias ( Colour VARCHAR(8) ) ;'
-tmux_ send-keys -t dbshell I N Tab I Tab P Tab
+tmux_ send-keys -t "$target" I N Tab I Tab P Tab
 wait_input "${kPrompt}INSERT INTO Pet" 1
-tmux_ send-keys -t dbshell Tab
+tmux_ send-keys -t "$target" Tab
 wait_lines 'Pets  Petunias  ' 1
-tmux_ send-keys -t dbshell u Tab V Tab F Tab
+tmux_ send-keys -t "$target" u Tab V Tab F Tab
 type_text '( "Red" ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'INSERT INTO Petunias VALUES FROM ( "Red" ) ;'
 wait_lines 'TokenList: INSERT  INTO  Petunias  VALUES  FROM  (  "Red"  )  ;  ' 1
 # A column of the table named after UPDATE, inside "SET (".
-tmux_ send-keys -t dbshell U P Tab P e t s Space S Tab
+tmux_ send-keys -t "$target" U P Tab P e t s Space S Tab
 type_text '( A'
-tmux_ send-keys -t dbshell Tab
+tmux_ send-keys -t "$target" Tab
 type_text '= 4 ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran 'UPDATE Pets SET ( Age = 4 ) ;'
 wait_lines 'TokenList: UPDATE  Pets  SET  (  Age  =  4  )  ;  ' 1
 
@@ -195,7 +202,7 @@ for ((i = 0; i < ${#long_value}; i += 1000)); do
   type_text "${long_value:i:1000}"
 done
 type_text '" , 7 ) ;'
-tmux_ send-keys -t dbshell Enter
+tmux_ send-keys -t "$target" Enter
 ran "INSERT INTO Pets VALUES FROM ( \"$long_value\" , 7 ) ;"
 wait_lines "TokenList: INSERT  INTO  Pets  VALUES  FROM  (  \"$long_value\"  ,  7  )  ;  " 1
 
@@ -203,7 +210,7 @@ wait_lines "TokenList: INSERT  INTO  Pets  VALUES  FROM  (  \"$long_value\"  ,  
 printf '%s\n' 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;' 'SHOW Pets ;' 'SAVE session ;' \
   >"$work/paste.txt"
 tmux_ load-buffer "$work/paste.txt"
-tmux_ paste-buffer -t dbshell
+tmux_ paste-buffer -t "$target"
 ran 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;'
 ran 'SHOW Pets ;'
 ran 'SAVE session ;'
@@ -231,7 +238,7 @@ fi
 
 # Ctrl-D on an empty line ends the run with status 0, and what follows starts
 # on a line of its own.
-tmux_ send-keys -t dbshell C-d
+tmux_ send-keys -t "$target" C-d
 deadline=$((SECONDS + kTimeoutSeconds))
 until [[ -s "$work/status" ]]; do
   ((SECONDS < deadline)) || fail "the shell did not end after Ctrl-D"
@@ -241,4 +248,39 @@ done
 wait_lines 'AFTER' 1
 wait_input "${kPrompt}^D" 1
 
-echo "PASSED: $((${#expected_log[@]})) lines run at the terminal"
+# A terminal on one side only: standard input at the terminal, standard
+# output to a file. The shell reads as from a pipe, so its output is that of
+# the same bytes piped in, and the keys are bytes of the line: a Tab splits
+# "SHOW", the left arrow's escape sequence stands in a table name.
+target=plain
+printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
+  "$run_dir" "$shell" "$work/plain.out" "$work/plain.status"
+tmux_ new-session -d -s plain -x 100 -y 40 "$command" || fail "tmux did not start"
+type_text 'SHOW Food ;'
+tmux_ send-keys -t "$target" Enter S Tab
+type_text 'HOW MoarFood ;'
+tmux_ send-keys -t "$target" Enter
+type_text 'SAVE plain ;'
+tmux_ send-keys -t "$target" Enter
+type_text 'SHOW MoarFo'
+tmux_ send-keys -t "$target" Left
+type_text 'od ;'
+tmux_ send-keys -t "$target" Enter
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ -s "$work/plain.status" ]]; do
+  ((SECONDS < deadline)) || fail "the shell with its output in a file did not end"
+  sleep 0.05
+done
+plain_input=$'SHOW Food ;\nS\tHOW MoarFood ;\nSAVE plain ;\nSHOW MoarFo\e[Dod ;\n'
+mkdir "$work/piped"
+piped_status=0
+(cd "$work/piped" && printf '%s' "$plain_input" | "$shell" >"$work/piped.out") || piped_status=$?
+[[ $piped_status == 1 ]] || fail "the piped run ended with status $piped_status, not 1"
+[[ $(cat "$work/plain.status") == "status 1" ]] ||
+  fail "the run with its output in a file ended with $(cat "$work/plain.status"), not status 1"
+cmp "$work/piped.out" "$work/plain.out" ||
+  fail "the output differs from that of the same input piped in"
+cmp "$work/piped/plain.txt" "$run_dir/plain.txt" ||
+  fail "the saved log differs from that of the same input piped in"
+
+echo "PASSED: $((${#expected_log[@]})) lines run at the terminal, 4 at a terminal on one side"
