@@ -28,70 +28,83 @@ int KeyFilter::pull(const ByteSource& source, char& out) {
 }
 
 int KeyFilter::next(const ByteSource& source, char& out) {
-  if (pendingAt_ < pending_.size()) {
-    out = pending_[pendingAt_++];
-    return 1;
-  }
   while (true) {
-    char first = 0;
-    int got = pull(source, first);
-    if (got != 1 || first != kEscape) {
-      out = first;
-      return got;
+    if (escapesPending_ > 0) {
+      --escapesPending_;
+      out = kEscape;
+      return 1;
     }
-    char second = 0;
-    got = pull(source, second);
+    if (pendingAt_ < pending_.size()) {
+      out = pending_[pendingAt_++];
+      return 1;
+    }
+    const int got = readKey(source);
     if (got != 1) {
       return got;
     }
-    std::string sequence = {kEscape, second};
-    if (second == '[') {
-      // CSI: parameters and intermediates, then one final byte.
-      char c = 0;
-      do {
-        got = pull(source, c);
-        if (got != 1) {
-          return got;
-        }
-        // A longer one is no key: it is read to its end and dropped.
-        if (sequence.size() < kMaxSequence) {
-          sequence += c;
-        }
-      } while (continuesSequence(c));
-      if (!endsSequence(c)) {
-        readAhead_ = c;
-        continue;
-      }
-    } else if (second == 'O') {
-      // SS3: one final byte.
-      char c = 0;
+  }
+}
+
+int KeyFilter::readKey(const ByteSource& source) {
+  pending_.clear();
+  pendingAt_ = 0;
+  char c = 0;
+  int got = pull(source, c);
+  if (got != 1) {
+    return got;
+  }
+  if (c != kEscape) {
+    pending_ = c;
+    return 1;
+  }
+  // Escapes before the last one are meta prefixes of the key that follows,
+  // kept or dropped with it; only their count is kept.
+  size_t prefixes = 0;
+  while ((got = pull(source, c)) == 1 && c == kEscape) {
+    ++prefixes;
+  }
+  if (got != 1) {
+    pending_.clear();
+    return got;
+  }
+  std::string sequence = {kEscape, c};
+  if (c == '[') {
+    // CSI: parameters and intermediates, then one final byte.
+    do {
       got = pull(source, c);
       if (got != 1) {
         return got;
       }
-      if (!endsSequence(c)) {
-        readAhead_ = c;
-        continue;
+      // A longer one is no key: it is read to its end and dropped.
+      if (sequence.size() < kMaxSequence) {
+        sequence += c;
       }
-      sequence += c;
-    } else {
-      // Escape, then a key of its own: a meta key for the editor. A second
-      // Escape may start a sequence, so it is looked at again.
-      if (second == kEscape) {
-        readAhead_ = second;
-        sequence.pop_back();
-      }
-      pending_ = sequence.substr(1);
-      pendingAt_ = 0;
-      out = kEscape;
+    } while (continuesSequence(c));
+    if (!endsSequence(c)) {
+      readAhead_ = c;
       return 1;
     }
-    if (std::find(known_.begin(), known_.end(), sequence) != known_.end()) {
-      pending_ = sequence.substr(1);
-      pendingAt_ = 0;
-      out = kEscape;
+  } else if (c == 'O') {
+    // SS3: one final byte.
+    got = pull(source, c);
+    if (got != 1) {
+      return got;
+    }
+    if (!endsSequence(c)) {
+      readAhead_ = c;
       return 1;
     }
-    // A key the editor does not bind: nothing of it reaches the line.
+    sequence += c;
+  } else {
+    // Escape, then a key of its own: a meta key for the editor.
+    pending_ = std::move(sequence);
+    escapesPending_ = prefixes;
+    return 1;
   }
+  if (std::find(known_.begin(), known_.end(), sequence) != known_.end()) {
+    pending_ = std::move(sequence);
+    escapesPending_ = prefixes;
+  }
+  // Otherwise a key the editor does not bind: nothing of it reaches the line.
+  return 1;
 }

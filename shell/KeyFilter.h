@@ -10,7 +10,8 @@
 // sequence of every key that the editor does not bind (function keys, Page
 // Up, Insert, modified arrows ...), so that no part of such a sequence is
 // ever inserted into the line. Bytes outside escape sequences, the
-// sequences in `known` and Escape followed by another key pass unchanged.
+// sequences in `known` and Escape followed by another key pass unchanged;
+// Escapes in front of a dropped sequence go with it.
 class KeyFilter {
  public:
   // Reads one byte into its argument, as read(2) does: 1, 0 at the end, -1 on an error.
@@ -27,10 +28,16 @@ class KeyFilter {
   // A control sequence longer than this is no key of the editor's.
   static constexpr size_t kMaxSequence = 32;
 
+  // Reads one byte, the one read ahead first.
   int pull(const ByteSource& source, char& out);
+  // Reads the next key and sets what of it goes to the editor: nothing when
+  // it is dropped. Returns 1, or what `source` returned.
+  int readKey(const ByteSource& source);
 
   std::vector<std::string> known_;
-  // The bytes of a known sequence after its Escape, handed out one by one.
+  // What goes to the editor of the key read last, handed out one byte at a
+  // time: Escapes as a count (a run of them may be long), then the key.
+  size_t escapesPending_ = 0;
   std::string pending_;
   size_t pendingAt_ = 0;
   // A byte read ahead that starts the next key.

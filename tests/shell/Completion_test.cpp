@@ -115,6 +115,36 @@ TEST(CompletionTest, OffersWhatTheStatementTakesNext) {
   EXPECT_EQ(engine.getRelations().size(), 6u);
 }
 
+// For every prefix of some statements, odd ones included: the word is what
+// follows the last blank, and every candidate starts with it, sorted, once.
+TEST(CompletionTest, CandidatesExtendTheWordAtEveryCursor) {
+  DBEngine engine;
+  fillCatalogue(engine);
+  const char* lines[] = {
+      "CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) PRIMARY KEY ( Name ) ;",
+      "INSERT INTO Pets VALUES FROM ( \"Rex\" , 3 ) ;",
+      "UPDATE Pets SET ( Name = Rex , Age = 4 Name = Tom ) WHERE x ;",
+      "DELETE FROM Food ;\tSHOW  MoarFood ;",
+      " \t (( ) , = = ( SET UPDATE UPDATE Pets SET ( ( , ,",
+  };
+  for (const char* line : lines) {
+    const std::string text = line;
+    for (size_t cursor = 0; cursor <= text.size(); ++cursor) {
+      const std::string before = text.substr(0, cursor);
+      SCOPED_TRACE(before);
+      const Completions found = completeWord(before, engine);
+      const size_t blank = before.find_last_of(" \t");
+      EXPECT_EQ(found.word, blank == std::string::npos ? before : before.substr(blank + 1));
+      for (size_t i = 0; i < found.words.size(); ++i) {
+        EXPECT_TRUE(found.words[i].starts_with(found.word)) << found.words[i];
+        if (i > 0) {
+          EXPECT_LT(found.words[i - 1], found.words[i]);
+        }
+      }
+    }
+  }
+}
+
 TEST(CompletionTest, TablesOfTheLiveCatalogueAreOffered) {
   DBEngine engine;
   EXPECT_EQ(completeWord("SHOW ", engine).words, Words{});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,9 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
       {"over-long sequence", longSequence, "q"},
       {"meta key", "\033b\033f", "\033b\033f"},
       {"Escape then a known key", "\x1b\x1b[A", "\x1b\x1b[A"},
-      {"Escape then an unknown key", "\x1b\x1b[5~z", "\x1bz"},
+      {"Escape then an unknown key", "\x1b\x1b[5~z", "z"},
+      {"Escapes then a known key", "\x1b\x1b\x1b[Az", "\x1b\x1b\x1b[Az"},
+      {"Escapes then a plain key", "\x1b\x1bz", "\x1b\x1bz"},
       {"sequence cut by Enter", "\x1b[1\r", "\r"},
       {"SS3 cut by a control key", "\x1bO\t", "\t"},
       {"cut by the end", "ab\x1b[1;", "ab"},
@@ -62,6 +66,35 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
     SCOPED_TRACE(c.name);
     KeyFilter filter(kKnown);
     EXPECT_EQ(filtered(filter, c.input), c.output);
+  }
+}
+
+// Whatever the bytes, every Escape handed on that opens a control sequence
+// ("[" or "O" after it) opens one of the known sequences, whole.
+TEST(KeyFilterTest, NoPartOfAnUnknownSequenceIsHandedOn) {
+  const std::string alphabet = "\x1b\x1b\x1b[[O1;35~ADdPx\r\t";
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 24);
+  for (int round = 0; round < 20000; ++round) {
+    std::string input;
+    for (int i = length(random); i > 0; --i) {
+      input += alphabet[pick(random)];
+    }
+    SCOPED_TRACE(testing::PrintToString(input));
+    KeyFilter filter(kKnown);
+    const std::string output = filtered(filter, input);
+    for (size_t at = 0; at < output.size(); ++at) {
+      if (output[at] != '\x1b' || at + 1 == output.size() ||
+          (output[at + 1] != '[' && output[at + 1] != 'O')) {
+        continue;
+      }
+      bool whole = false;
+      for (const std::string& known : kKnown) {
+        whole = whole || output.compare(at, known.size(), known) == 0;
+      }
+      ASSERT_TRUE(whole) << "at " << at << " of " << testing::PrintToString(output);
+    }
   }
 }
 
@@ -80,11 +113,19 @@ TEST(KeyFilterTest, AReadErrorIsPassedOn) {
   ASSERT_EQ(filter.next(source, byte), 1);
   EXPECT_EQ(byte, 'a');
   EXPECT_EQ(filter.next(source, byte), -1);
-  // After the error the filter starts afresh.
+  // After the error the filter starts afresh, also after one at a key's start.
   input = "b";
   at = 0;
   ASSERT_EQ(filter.next(source, byte), 1);
   EXPECT_EQ(byte, 'b');
+  EXPECT_EQ(filter.next(source, byte), -1);
+  input = "\x1b[Ac";
+  at = 0;
+  std::string after;
+  while (filter.next(source, byte) == 1) {
+    after += byte;
+  }
+  EXPECT_EQ(after, "\x1b[Ac");
 }
 
 }  // namespace
