@@ -256,20 +256,6 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
 
 LineEditor::~LineEditor() = default;
 
-std::string LineEditor::restOfLine() const {
-  // Writing the characters after the cursor again, over themselves, takes
-  // the cursor to the end of the line, wrapped or not. The editor shows a
-  // control character as two, so a line holding one is left as it is.
-  const LineInfo* shown = el_line(editor_);
-  std::string rest(shown->cursor, static_cast<size_t>(shown->lastchar - shown->cursor));
-  for (const char c : rest) {
-    if ((c >= 0 && c < 0x20) || c == 0x7f) {
-      return "";
-    }
-  }
-  return rest;
-}
-
 bool LineEditor::next(std::string& line) {
   line.clear();
   return false;
