@@ -164,7 +164,9 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   if (locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
-  // Messages of the editor go to standard output too, where all output goes.
+  // Messages of the editor (an unknown terminal type) go to standard output
+  // too, where all output goes, after what the shell printed before.
+  std::cout.flush();
   editor_ = el_init("dbshell", stdin, stdout, stdout);
   history_ = history_init();
   HistEvent event;
