@@ -186,6 +186,19 @@ const Relation* DBEngine::findTable(const std::string& name) const {
   return &relations_[static_cast<size_t>(found->second.front())];
 }
 
+std::vector<std::string> DBEngine::getTableNames() const {
+  std::vector<std::string> names;
+  names.reserve(positions_.size());
+  for (size_t i = 0; i < relations_.size(); ++i) {
+    std::string name = relations_[i].getTableName();
+    // A name is listed at the first table that bears it.
+    if (static_cast<size_t>(positions_.at(name).front()) == i) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
 Relation& DBEngine::getTableFromName(const std::string& name) {
   auto found = positions_.find(name);
   if (found == positions_.end()) {

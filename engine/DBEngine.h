@@ -34,6 +34,8 @@ class DBEngine {
   Relation& getTableFromName(const std::string& name);
   // Returns the first table named `name`, or nullptr; prints nothing.
   const Relation* findTable(const std::string& name) const;
+  // Returns the name of every table, each name once, in catalogue order.
+  std::vector<std::string> getTableNames() const;
 
   // Relational algebra. These work only on the tables handed to them and
   // leave the catalogue and the log alone. Values compare by exact string

@@ -1,74 +1,17 @@
 // The interactive shell: builds the sample database, prints it, then reads
 // statements from standard input one line at a time until the input ends.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
+#include "shell/LineEditor.h"
+#include "shell/LineReader.h"
 #include "shell/SampleDatabase.h"
 
 namespace {
 
-// Reads standard input line by line through its own buffer, so that standard
-// output is flushed exactly before a read that may wait, and not per line.
-class LineReader {
- public:
-  // Reads the next line, without its "\n", into `line`. Returns false at end
-  // of input or on a read error. A last line without "\n" still counts.
-  bool next(std::string& line) {
-    line.clear();
-    bool readAny = false;
-    while (true) {
-      if (begin_ < end_) {
-        readAny = true;
-        const char* start = buffer_.data() + begin_;
-        const size_t available = end_ - begin_;
-        const void* newline = std::memchr(start, '\n', available);
-        if (newline != nullptr) {
-          const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start);
-          line.append(start, length);
-          begin_ += length + 1;
-          return true;
-        }
-        line.append(start, available);
-        begin_ = end_;
-      }
-      if (atEnd_ || !fill()) {
-        atEnd_ = true;
-        return readAny;
-      }
-    }
-  }
-
- private:
-  static constexpr size_t kBufferSize = 1 << 16;
-
-  bool fill() {
-    std::cout.flush();
-    while (true) {
-      ssize_t got = ::read(STDIN_FILENO, buffer_.data(), buffer_.size());
-      if (got > 0) {
-        begin_ = 0;
-        end_ = static_cast<size_t>(got);
-        return true;
-      }
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-  }
-
-  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
-  size_t begin_ = 0;
-  size_t end_ = 0;
-  bool atEnd_ = false;
-};
+constexpr const char* kPrompt = "Enter DBMS Commands: ";
 
 }  // namespace
 
@@ -84,14 +27,22 @@ int main() {
   engine.getTableFromName("Food").display();
   engine.getTableFromName("MoarFood").display();
 
-  LineReader input;
   std::string line;
-  while (true) {
-    std::cout << "Enter DBMS Commands: ";
-    if (!input.next(line)) {
-      break;
+  if (LineEditor::usable()) {
+    // A person at a terminal: the editor shows the prompt and reads the line.
+    LineEditor editor(engine, kPrompt);
+    while (editor.next(line)) {
+      parse(line, engine);
     }
-    parse(line, engine);
+  } else {
+    LineReader input;
+    while (true) {
+      std::cout << kPrompt;
+      if (!input.next(line)) {
+        break;
+      }
+      parse(line, engine);
+    }
   }
   std::cout.flush();
   return 0;

@@ -93,6 +93,17 @@ TEST_F(DBEngineTest, TableFromNameIsInPlace) {
   EXPECT_EQ(engine.getRelations()[0].tupleCount(), 1);
 }
 
+TEST_F(DBEngineTest, TableNamesAreListedOnceInCatalogueOrder) {
+  DBEngine engine;
+  EXPECT_TRUE(engine.getTableNames().empty());
+  engine.createTable("b", twoColumns());
+  engine.createTable("a");
+  engine.createTable("b");
+  engine.createTable("c");
+  engine.createTable("a");
+  EXPECT_EQ(engine.getTableNames(), (std::vector<std::string>{"b", "a", "c"}));
+}
+
 TEST_F(DBEngineTest, UnknownTableEndsTheRunWithStatusOne) {
   EXPECT_EXIT(
       {

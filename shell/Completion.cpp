@@ -1,0 +1,156 @@
+#include "shell/Completion.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// The whitespace that separates tokens, as the tokenizer has it.
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::vector<std::string> splitTokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isSeparator(text[i])) {
+      ++i;
+    }
+    const size_t start = i;
+    while (i < text.size() && !isSeparator(text[i])) {
+      ++i;
+    }
+    if (i > start) {
+      tokens.emplace_back(text.substr(start, i - start));
+    }
+  }
+  return tokens;
+}
+
+bool contains(const std::vector<std::string>& tokens, size_t from, std::string_view token) {
+  return from < tokens.size() && std::find(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                                           tokens.end(), token) != tokens.end();
+}
+
+std::vector<std::string> columnNames(const DBEngine& engine, const std::string& table) {
+  std::vector<std::string> names;
+  const Relation* relation = engine.findTable(table);
+  if (relation != nullptr) {
+    for (const Attribute& column : relation->columns()) {
+      names.push_back(column.getName());
+    }
+  }
+  return names;
+}
+
+// The words that can stand after `tokens`, the whole tokens before the word
+// being completed, whatever that word begins with.
+std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
+                                    const DBEngine& engine) {
+  const size_t count = tokens.size();
+  if (count == 0) {
+    return {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
+  }
+  const std::string& command = tokens[0];
+  const std::string& previous = tokens[count - 1];
+  if (command == "CREATE") {
+    if (count == 1) {
+      return {"TABLE"};
+    }
+    // CREATE TABLE name ( columns ) PRIMARY KEY ( columns ) ;
+    if (tokens[1] == "TABLE" && count >= 4 && tokens[3] == "(") {
+      const bool keyClause = contains(tokens, 4, "PRIMARY");
+      if (previous == ")" && !keyClause) {
+        return {"PRIMARY"};
+      }
+      if (previous == "PRIMARY") {
+        return {"KEY"};
+      }
+    }
+    return {};
+  }
+  if (command == "INSERT") {
+    // INSERT INTO name VALUES FROM ...
+    if (count == 1) {
+      return {"INTO"};
+    }
+    if (tokens[1] != "INTO") {
+      return {};
+    }
+    if (count == 2) {
+      return engine.getTableNames();
+    }
+    if (count == 3) {
+      return {"VALUES"};
+    }
+    if (count == 4 && tokens[3] == "VALUES") {
+      return {"FROM"};
+    }
+    return {};
+  }
+  if (command == "DELETE") {
+    // DELETE FROM name ;
+    if (count == 1) {
+      return {"FROM"};
+    }
+    if (count == 2 && tokens[1] == "FROM") {
+      return engine.getTableNames();
+    }
+    return {};
+  }
+  if (command == "SHOW") {
+    return count == 1 ? engine.getTableNames() : std::vector<std::string>{};
+  }
+  if (command == "UPDATE") {
+    // UPDATE name SET ( column = value [,] column = value ... ) ;
+    if (count == 1) {
+      return engine.getTableNames();
+    }
+    if (count == 2) {
+      return {"SET"};
+    }
+    if (count >= 4 && tokens[2] == "SET" && tokens[3] == "(" && !contains(tokens, 4, ")")) {
+      // A column name follows "(", ",", or a whole assignment (the comma is optional).
+      const bool afterAssignment = count >= 6 && tokens[count - 2] == "=";
+      if (previous == "(" || previous == "," || afterAssignment) {
+        return columnNames(engine, tokens[1]);
+      }
+    }
+    return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+Completions completeWord(std::string_view beforeCursor, const DBEngine& engine) {
+  size_t wordStart = beforeCursor.size();
+  while (wordStart > 0 && !isSeparator(beforeCursor[wordStart - 1])) {
+    --wordStart;
+  }
+  Completions result;
+  result.word = std::string(beforeCursor.substr(wordStart));
+  for (std::string& word : wordsAfter(splitTokens(beforeCursor.substr(0, wordStart)), engine)) {
+    if (word.starts_with(result.word)) {
+      result.words.push_back(std::move(word));
+    }
+  }
+  std::sort(result.words.begin(), result.words.end());
+  result.words.erase(std::unique(result.words.begin(), result.words.end()), result.words.end());
+  return result;
+}
+
+std::string commonPrefix(const std::vector<std::string>& words) {
+  if (words.empty()) {
+    return "";
+  }
+  size_t length = words.front().size();
+  for (const std::string& word : words) {
+    length = std::min(length, word.size());
+    while (word.compare(0, length, words.front(), 0, length) != 0) {
+      --length;
+    }
+  }
+  return words.front().substr(0, length);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DBEngine.h"
+
+// What Tab may put in place of the word that ends at the cursor: `word` is
+// that word (empty when the cursor follows whitespace), `words` every word
+// that can stand there and starts with it, sorted, each once.
+struct Completions {
+  std::string word;
+  std::vector<std::string> words;
+};
+
+// Returns the completions of the last word of `beforeCursor`, the line up to
+// the cursor, from the statement's grammar and the tables of `engine`: the
+// command words first on a line, the keyword a statement takes next, a table
+// name where one stands, and a column of the named table inside
+// "UPDATE name SET (". Matching is case-sensitive. Reads the catalogue only.
+Completions completeWord(std::string_view beforeCursor, const DBEngine& engine);
+
+// Returns the longest prefix that all of `words` share; "" for no words.
+std::string commonPrefix(const std::vector<std::string>& words);

@@ -1,0 +1,180 @@
+#include "shell/Completion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/DBEngine.h"
+#include "storage/Attribute.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Food and MoarFood as the shell starts with them, two tables of the session,
+// a second table named Pets (its columns must not be offered) and a lower-case
+// name that upper-case prefixes must not reach.
+void fillCatalogue(DBEngine& engine) {
+  const std::vector<Attribute> meals = {Attribute("Breakfast", "VARCHAR(20)", true),
+                                        Attribute("Lunch", "VARCHAR(20)", false),
+                                        Attribute("Dinner", "VARCHAR(20)", false)};
+  engine.createTable("Food", meals);
+  engine.createTable("MoarFood", meals);
+  engine.createTable("Pets",
+                     {Attribute("Name", "VARCHAR", false, 20), Attribute("Age", "INTEGER", false)});
+  engine.createTable("Petunias", {Attribute("Colour", "VARCHAR", false, 8)});
+  engine.createTable("Pets", {Attribute("Shadow", "INTEGER", false)});
+  engine.createTable("pets", {Attribute("lower", "INTEGER", false)});
+}
+
+struct Case {
+  const char* line;
+  const char* word;
+  Words words;
+};
+
+const Words kCommandWords = {"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
+                             "OPEN",  "SAVE",   "SHOW",   "UPDATE"};
+const Words kTables = {"Food", "MoarFood", "Pets", "Petunias", "pets"};
+
+TEST(CompletionTest, OffersWhatTheStatementTakesNext) {
+  DBEngine engine;
+  fillCatalogue(engine);
+  const Case cases[] = {
+      // Command words, first on the line only, case-sensitive.
+      {"", "", kCommandWords},
+      {"S", "S", {"SAVE", "SHOW"}},
+      {"SH", "SH", {"SHOW"}},
+      {"  \tSH", "SH", {"SHOW"}},
+      {"SHOW", "SHOW", {"SHOW"}},
+      {"sh", "sh", {}},
+      {"X", "X", {}},
+      {"Food ", "", {}},
+      // SHOW: one table name from the catalogue.
+      {"SHOW ", "", kTables},
+      {"SHOW P", "P", {"Pets", "Petunias"}},
+      {"SHOW Pets", "Pets", {"Pets"}},
+      {"SHOW\tM", "M", {"MoarFood"}},
+      {"SHOW p", "p", {"pets"}},
+      {"SHOW Pets ", "", {}},
+      // CREATE TABLE, then PRIMARY KEY once the columns are closed.
+      {"CREATE ", "", {"TABLE"}},
+      {"CREATE T", "T", {"TABLE"}},
+      {"CREATE TABLE ", "", {}},
+      {"CREATE TABLE T ( a VARCHAR(8) ", "", {}},
+      {"CREATE TABLE T ( a INTEGER ) ", "", {"PRIMARY"}},
+      {"CREATE TABLE T ( a INTEGER ) PR", "PR", {"PRIMARY"}},
+      {"CREATE TABLE T ( a INTEGER ) PRIMARY ", "", {"KEY"}},
+      {"CREATE TABLE T ( a INTEGER ) PRIMARY KEY ( a ) ", "", {}},
+      {"CREATE TABLE T ( ) ", "", {"PRIMARY"}},
+      // INSERT INTO name VALUES FROM.
+      {"INSERT ", "", {"INTO"}},
+      {"INSERT INTO ", "", kTables},
+      {"INSERT INTO Pe", "Pe", {"Pets", "Petunias"}},
+      {"INSERT INTO Pets ", "", {"VALUES"}},
+      {"INSERT INTO Pets V", "V", {"VALUES"}},
+      {"INSERT INTO Pets VALUES ", "", {"FROM"}},
+      {"INSERT INTO Pets VALUES FROM ", "", {}},
+      {"INSERT INTO Pets FROM ", "", {}},
+      {"INSERT ONTO ", "", {}},
+      // DELETE FROM name.
+      {"DELETE ", "", {"FROM"}},
+      {"DELETE FROM M", "M", {"MoarFood"}},
+      {"DELETE FROM MoarFood ", "", {}},
+      {"DELETE INTO ", "", {}},
+      // UPDATE name SET ( column = value ... ): the first table of the name.
+      {"UPDATE ", "", kTables},
+      {"UPDATE Pets ", "", {"SET"}},
+      {"UPDATE Pets SET ", "", {}},
+      {"UPDATE Pets SET ( ", "", {"Age", "Name"}},
+      {"UPDATE Pets SET ( N", "N", {"Name"}},
+      {"UPDATE Pets SET ( Name ", "", {}},
+      {"UPDATE Pets SET ( Name = ", "", {}},
+      {"UPDATE Pets SET ( Name = Rex ", "", {"Age", "Name"}},
+      {"UPDATE Pets SET ( Name = Rex , A", "A", {"Age"}},
+      {"UPDATE Pets SET ( Name = Rex ) ", "", {}},
+      {"UPDATE Food SET ( L", "L", {"Lunch"}},
+      {"UPDATE pets SET ( ", "", {"lower"}},
+      {"UPDATE Nobody SET ( ", "", {}},
+      {"UPDATE Pets FOO ( ", "", {}},
+      // Statements that take no name from the catalogue.
+      {"SAVE ", "", {}},
+      {"OPEN ", "", {}},
+      {"EXIT ", "", {}},
+  };
+  testing::internal::CaptureStdout();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line \"") + c.line + "\"");
+    const Completions found = completeWord(c.line, engine);
+    EXPECT_EQ(found.word, c.word);
+    EXPECT_EQ(found.words, c.words);
+  }
+  // Completion reads the catalogue only: no message, no table added.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(engine.getRelations().size(), 6u);
+}
+
+// For every prefix of some statements, odd ones included: the word is what
+// follows the last blank, and every candidate starts with it, sorted, once.
+TEST(CompletionTest, CandidatesExtendTheWordAtEveryCursor) {
+  DBEngine engine;
+  fillCatalogue(engine);
+  const char* lines[] = {
+      "CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) PRIMARY KEY ( Name ) ;",
+      "INSERT INTO Pets VALUES FROM ( \"Rex\" , 3 ) ;",
+      "UPDATE Pets SET ( Name = Rex , Age = 4 Name = Tom ) WHERE x ;",
+      "DELETE FROM Food ;\tSHOW  MoarFood ;",
+      " \t (( ) , = = ( SET UPDATE UPDATE Pets SET ( ( , ,",
+  };
+  for (const char* line : lines) {
+    const std::string text = line;
+    for (size_t cursor = 0; cursor <= text.size(); ++cursor) {
+      const std::string before = text.substr(0, cursor);
+      SCOPED_TRACE(before);
+      const Completions found = completeWord(before, engine);
+      const size_t blank = before.find_last_of(" \t");
+      EXPECT_EQ(found.word, blank == std::string::npos ? before : before.substr(blank + 1));
+      for (size_t i = 0; i < found.words.size(); ++i) {
+        EXPECT_TRUE(found.words[i].starts_with(found.word)) << found.words[i];
+        if (i > 0) {
+          EXPECT_LT(found.words[i - 1], found.words[i]);
+        }
+      }
+    }
+  }
+}
+
+TEST(CompletionTest, TablesOfTheLiveCatalogueAreOffered) {
+  DBEngine engine;
+  EXPECT_EQ(completeWord("SHOW ", engine).words, Words{});
+  engine.createTable("Zebras");
+  EXPECT_EQ(completeWord("SHOW ", engine).words, Words{"Zebras"});
+  engine.createTable("Yaks", {Attribute("Horns", "INTEGER", false)});
+  EXPECT_EQ(completeWord("SHOW ", engine).words, (Words{"Yaks", "Zebras"}));
+  EXPECT_EQ(completeWord("UPDATE Yaks SET ( ", engine).words, Words{"Horns"});
+}
+
+TEST(CompletionTest, CommonPrefixOfTheCandidates) {
+  struct PrefixCase {
+    Words words;
+    const char* prefix;
+  };
+  const PrefixCase cases[] = {
+      {{}, ""},
+      {{"Pets"}, "Pets"},
+      {{"Pets", "Petunias"}, "Pet"},
+      {{"Petunias", "Pets"}, "Pet"},
+      {{"SAVE", "SHOW"}, "S"},
+      {{"ab", "abc"}, "ab"},
+      {{"abc", "ab"}, "ab"},
+      {{"Food", "MoarFood"}, ""},
+      {{"a", "a"}, "a"},
+  };
+  for (const PrefixCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    EXPECT_EQ(commonPrefix(c.words), c.prefix);
+  }
+}
+
+}  // namespace

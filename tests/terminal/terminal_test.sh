@@ -1,0 +1,286 @@
+#!/bin/bash
+# Drives the built shell at a real terminal: a tmux session of fixed size in
+# a scratch directory, keys sent with send-keys and pasted with paste-buffer,
+# the screen read with capture-pane. Each step waits, with a time limit, for
+# what the screen must show. Covers editing with the arrow keys, recall with
+# the up arrow, Ctrl-C inside a line, Tab completion, a line of over 8 KiB,
+# pasted lines, the log that SAVE writes, and Ctrl-D with exit status 0.
+#
+# Usage: [KEEP_TMUX=1] terminal_test.sh DBSHELL HAVE_EDITOR
+# HAVE_EDITOR is true when the shell was built with its line editor. Without
+# it, or without tmux, the test exits 77 (skipped). KEEP_TMUX=1 leaves the
+# tmux server and its scratch directory in place, to look at after a failure.
+set -uo pipefail
+
+shell=$(realpath "$1")
+have_editor=${2:-}
+readonly kSkip=77
+readonly kTimeoutSeconds=10
+readonly kPrompt='Enter DBMS Commands: '
+
+case "${have_editor^^}" in
+  1 | ON | YES | TRUE) ;;
+  *)
+    echo "SKIPPED: the shell was built without its line editor"
+    exit "$kSkip"
+    ;;
+esac
+if ! command -v tmux >/dev/null; then
+  echo "SKIPPED: tmux not found"
+  exit "$kSkip"
+fi
+
+work=$(mktemp -d)
+run_dir="$work/run"
+mkdir "$run_dir"
+unset TMUX
+tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+[[ -n ${KEEP_TMUX:-} ]] || trap cleanup EXIT
+
+# The pane stays readable after the shell ends; no status bar takes a row.
+cat >"$work/tmux.conf" <<'CONF'
+set -g remain-on-exit on
+set -g status off
+set -g history-limit 20000
+set -g default-terminal screen
+CONF
+
+# The tmux session that the keys go to and the screen is read from.
+target=dbshell
+
+# The whole screen, scrollback included, wrapped lines joined, blanks kept.
+screen() { tmux_ capture-pane -p -J -S - -t "$target"; }
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- screen ---"
+  screen | cut -c1-160 | cat -A | tail -n 60
+  exit 1
+}
+
+# count_lines TEXT: how many screen lines equal TEXT exactly.
+count_lines() { screen | grep -cxF -- "$1"; }
+
+# wait_lines TEXT COUNT: waits until COUNT screen lines equal TEXT.
+wait_lines() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until (($(count_lines "$1") >= $2)); do
+    ((SECONDS < deadline)) || fail "no $2 lines '$1' within ${kTimeoutSeconds} s"
+    sleep 0.05
+  done
+}
+
+# wait_input TEXT COUNT: waits until COUNT screen lines show TEXT, blanks
+# after it aside: the editor may clear the rest of a line with blanks.
+wait_input() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until (($(screen | sed 's/ *$//' | grep -cxF -- "$1") >= $2)); do
+    ((SECONDS < deadline)) || fail "no $2 lines '$1' within ${kTimeoutSeconds} s"
+    sleep 0.05
+  done
+}
+
+# wait_prompts COUNT: waits until COUNT prompts have been shown.
+wait_prompts() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until (($(screen | grep -c -- "^$kPrompt") >= $1)); do
+    ((SECONDS < deadline)) || fail "no $1 prompts within ${kTimeoutSeconds} s"
+    sleep 0.05
+  done
+}
+
+# type_text TEXT: types TEXT without Enter; a ";" at the end of a send-keys
+# argument would end tmux's command, so it goes as "\;".
+type_text() {
+  local text=$1
+  if [[ $text == *';' ]]; then
+    tmux_ send-keys -t "$target" -l -- "${text%;}"
+    tmux_ send-keys -t "$target" '\;'
+  else
+    tmux_ send-keys -t "$target" -l -- "$text"
+  fi
+}
+
+# A settings file in the home directory that the shell must not read: it
+# would make the key S type a word of its own.
+mkdir "$work/home"
+echo 'bind -s S EDITRC-WAS-READ' >"$work/home/.editrc"
+printf -v command 'cd %q && HOME=%q %q; echo "status $?" >%q; echo AFTER' \
+  "$run_dir" "$work/home" "$shell" "$work/status"
+tmux_ new-session -d -s dbshell -x 100 -y 40 "$command" || fail "tmux did not start"
+prompts=1
+wait_prompts "$prompts"
+expected_log=()
+
+# Each step: keys, then the screen it must lead to. `ran LINE` records a line
+# the shell must have run and logged.
+ran() {
+  expected_log+=("$1")
+  prompts=$((prompts + 1))
+  wait_prompts "$prompts"
+}
+
+type_text 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
+tmux_ send-keys -t "$target" Enter
+ran 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
+wait_lines 'TokenList: CREATE  TABLE  Pets  (  Name  VARCHAR(20)  ,  Age  INTEGER  )  ;  ' 1
+
+# A typo mended with the arrows, Home, Delete and End: "XHOW Pes ;" becomes
+# "SHOW Pets ;". Keys the editor does not bind (function keys, Page Up and
+# Down, Insert, Shift with an arrow) leave no byte in the line.
+type_text 'XHOW Pes ;'
+tmux_ send-keys -t "$target" F1 PPage IC S-Left Left Left Left t Home DC S F12 NPage End Enter
+ran 'SHOW Pets ;'
+wait_lines 'TokenList: SHOW  Pets  ;  ' 1
+wait_lines 'Pets' 1
+[[ $(count_lines 'No Relation with this name.') == 0 ]] || fail "the mended line was not run as typed"
+
+# An empty line goes to the log but not to the history: the up arrow then
+# recalls the SHOW line.
+tmux_ send-keys -t "$target" Enter
+ran ''
+tmux_ send-keys -t "$target" Up Enter
+ran 'SHOW Pets ;'
+wait_lines 'TokenList: SHOW  Pets  ;  ' 2
+
+# Ctrl-C inside a line drops it: nothing of it runs or is logged, the session
+# and its tables go on. Ctrl with the left arrow moves back by words (to
+# "1", then to "Bad", where Backspace takes the quote); the "^C" goes after
+# the whole line all the same.
+type_text 'INSERT INTO Pets VALUES FROM ( "Bad" , 1 )'
+tmux_ send-keys -t "$target" C-Left C-Left BSpace
+wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )" 1
+tmux_ send-keys -t "$target" C-c
+prompts=$((prompts + 1))
+wait_prompts "$prompts"
+wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( Bad\" , 1 )^C" 1
+type_text 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
+tmux_ send-keys -t "$target" Enter
+ran 'INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;'
+wait_lines 'TokenList: INSERT  INTO  Pets  VALUES  FROM  (  "Rex"  ,  3  )  ;  ' 1
+
+# Tab completes a command word and a table of this session, each with a
+# blank after it; a shared prefix first, then the list of candidates.
+# The ";" typed straight after the second Tab stands apart only if the
+# completion added the blank.
+tmux_ send-keys -t "$target" S H Tab P e Tab
+wait_input "${kPrompt}SHOW Pets" 1
+type_text ';'
+tmux_ send-keys -t "$target" Enter
+ran 'SHOW Pets ;'
+wait_lines 'TokenList: SHOW  Pets  ;  ' 3
+type_text 'CREATE TABLE Petunias ( Colour VARCHAR(8) ) ;'
+tmux_ send-keys -t "$target" Enter
+ran 'CREATE TABLE Petunias ( Colour VARCHAR(8) ) ;'
+tmux_ send-keys -t "$target" I N Tab I Tab P Tab
+wait_input "${kPrompt}INSERT INTO Pet" 1
+tmux_ send-keys -t "$target" Tab
+wait_lines 'Pets  Petunias  ' 1
+tmux_ send-keys -t "$target" u Tab V Tab F Tab
+type_text '( "Red" ) ;'
+tmux_ send-keys -t "$target" Enter
+ran 'INSERT INTO Petunias VALUES FROM ( "Red" ) ;'
+wait_lines 'TokenList: INSERT  INTO  Petunias  VALUES  FROM  (  "Red"  )  ;  ' 1
+# A column of the table named after UPDATE, inside "SET (".
+tmux_ send-keys -t "$target" U P Tab P e t s Space S Tab
+type_text '( A'
+tmux_ send-keys -t "$target" Tab
+type_text '= 4 ) ;'
+tmux_ send-keys -t "$target" Enter
+ran 'UPDATE Pets SET ( Age = 4 ) ;'
+wait_lines 'TokenList: UPDATE  Pets  SET  (  Age  =  4  )  ;  ' 1
+
+# A line of more than 8 KiB, typed in pieces: the value before its last
+# token arrives whole, so the row is inserted.
+long_value=$(head -c 8300 /dev/zero | tr '\0' 'x')
+type_text 'INSERT INTO Pets VALUES FROM ( "'
+for ((i = 0; i < ${#long_value}; i += 1000)); do
+  type_text "${long_value:i:1000}"
+done
+type_text '" , 7 ) ;'
+tmux_ send-keys -t "$target" Enter
+ran "INSERT INTO Pets VALUES FROM ( \"$long_value\" , 7 ) ;"
+wait_lines "TokenList: INSERT  INTO  Pets  VALUES  FROM  (  \"$long_value\"  ,  7  )  ;  " 1
+
+# Pasted lines run one after the other, each at its own prompt.
+printf '%s\n' 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;' 'SHOW Pets ;' 'SAVE session ;' \
+  >"$work/paste.txt"
+tmux_ load-buffer "$work/paste.txt"
+tmux_ paste-buffer -t "$target"
+ran 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;'
+ran 'SHOW Pets ;'
+ran 'SAVE session ;'
+wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( \"Tom\" , 5 ) ;" 1
+wait_input "${kPrompt}SHOW Pets ;" 4
+wait_input "${kPrompt}SAVE session ;" 1
+wait_lines 'TokenList: SAVE  session  ;  ' 1
+# The last listing holds the three rows, the long one included; "Bad" never ran.
+listing=$(screen | tac | sed -n '/^Command: SAVE$/,/^Command: SHOW$/p' | tac)
+for cell in Rex "$long_value" Tom 3 7 5; do
+  grep -qxF -- "$cell" <<<"$listing" || fail "the last listing lacks the cell '${cell:0:20}'"
+done
+! grep -qF 'Bad' <<<"$listing" || fail "the line cut off by Ctrl-C ran"
+
+# The saved log holds exactly the lines as run: no escape byte, no dropped line.
+[[ -f "$run_dir/session.txt" ]] || fail "SAVE wrote no session.txt"
+printf '%s\n' "${expected_log[@]}" >"$work/expected.txt"
+if ! cmp -s "$work/expected.txt" "$run_dir/session.txt"; then
+  diff -u <(cut -c1-120 "$work/expected.txt") <(cut -c1-120 "$run_dir/session.txt") | cat -A
+  fail "session.txt differs from the lines run"
+fi
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$run_dir/session.txt"; then
+  fail "session.txt holds control bytes"
+fi
+
+# Ctrl-D on an empty line ends the run with status 0, and what follows starts
+# on a line of its own.
+tmux_ send-keys -t "$target" C-d
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ -s "$work/status" ]]; do
+  ((SECONDS < deadline)) || fail "the shell did not end after Ctrl-D"
+  sleep 0.05
+done
+[[ $(cat "$work/status") == "status 0" ]] || fail "exit $(cat "$work/status") after Ctrl-D"
+wait_lines 'AFTER' 1
+wait_input "${kPrompt}^D" 1
+
+# A terminal on one side only: standard input at the terminal, standard
+# output to a file. The shell reads as from a pipe, so its output is that of
+# the same bytes piped in, and the keys are bytes of the line: a Tab splits
+# "SHOW", the left arrow's escape sequence stands in a table name.
+target=plain
+printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
+  "$run_dir" "$shell" "$work/plain.out" "$work/plain.status"
+tmux_ new-session -d -s plain -x 100 -y 40 "$command" || fail "tmux did not start"
+type_text 'SHOW Food ;'
+tmux_ send-keys -t "$target" Enter S Tab
+type_text 'HOW MoarFood ;'
+tmux_ send-keys -t "$target" Enter
+type_text 'SAVE plain ;'
+tmux_ send-keys -t "$target" Enter
+type_text 'SHOW MoarFo'
+tmux_ send-keys -t "$target" Left
+type_text 'od ;'
+tmux_ send-keys -t "$target" Enter
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ -s "$work/plain.status" ]]; do
+  ((SECONDS < deadline)) || fail "the shell with its output in a file did not end"
+  sleep 0.05
+done
+plain_input=$'SHOW Food ;\nS\tHOW MoarFood ;\nSAVE plain ;\nSHOW MoarFo\e[Dod ;\n'
+mkdir "$work/piped"
+piped_status=0
+(cd "$work/piped" && printf '%s' "$plain_input" | "$shell" >"$work/piped.out") || piped_status=$?
+[[ $piped_status == 1 ]] || fail "the piped run ended with status $piped_status, not 1"
+[[ $(cat "$work/plain.status") == "status 1" ]] ||
+  fail "the run with its output in a file ended with $(cat "$work/plain.status"), not status 1"
+cmp "$work/piped.out" "$work/plain.out" ||
+  fail "the output differs from that of the same input piped in"
+cmp "$work/piped/plain.txt" "$run_dir/plain.txt" ||
+  fail "the saved log differs from that of the same input piped in"
+
+echo "PASSED: $((${#expected_log[@]})) lines run at the terminal, 4 at a terminal on one side"
