@@ -2,6 +2,7 @@
 // relational algebra is in Algebra.cpp.
 #include "engine/DBEngine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -16,11 +17,45 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 void DBEngine::createTable(Relation table) { addTable(std::move(table)); }
 
 void DBEngine::addTable(Relation table) {
-  positions_[table.getTableName()].push_back(static_cast<int>(relations_.size()));
+  const int slot = static_cast<int>(relations_.size());
+  const bool grows = relations_.size() == relations_.capacity();
+  if (grows) {
+    // Growing moves every table: untie them first, so that the moves report
+    // nothing, and tie them again at their new places.
+    for (Relation& stored : relations_) {
+      stored.tieToCatalogue(nullptr, 0);
+    }
+  }
+  positions_[table.getTableName()].push_back(slot);
+  indexedNames_.push_back(table.getTableName());
   relations_.push_back(std::move(table));
+  for (size_t i = grows ? 0 : relations_.size() - 1; i < relations_.size(); ++i) {
+    relations_[i].tieToCatalogue(&changed_, static_cast<int>(i));
+  }
+}
+
+void DBEngine::reindex() const {
+  for (const int slot : changed_) {
+    const std::string name = relations_[static_cast<size_t>(slot)].getTableName();
+    std::string& indexed = indexedNames_[static_cast<size_t>(slot)];
+    if (name == indexed) {
+      continue;
+    }
+    auto old = positions_.find(indexed);
+    std::vector<int>& oldPositions = old->second;
+    oldPositions.erase(std::lower_bound(oldPositions.begin(), oldPositions.end(), slot));
+    if (oldPositions.empty()) {
+      positions_.erase(old);
+    }
+    std::vector<int>& newPositions = positions_[name];
+    newPositions.insert(std::lower_bound(newPositions.begin(), newPositions.end(), slot), slot);
+    indexed = name;
+  }
+  changed_.clear();
 }
 
 void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
+  reindex();
   auto found = positions_.find(tableName);
   if (found == positions_.end()) {
     return;
@@ -59,6 +94,7 @@ void DBEngine::writeLog(const std::string& fileName) const {
 }
 
 const Relation* DBEngine::findTable(const std::string& name) const {
+  reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     return nullptr;
@@ -67,6 +103,7 @@ const Relation* DBEngine::findTable(const std::string& name) const {
 }
 
 Relation& DBEngine::getTableFromName(const std::string& name) {
+  reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     std::cout << "No Relation with this name.\n";

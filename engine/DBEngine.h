@@ -70,13 +70,22 @@ class DBEngine {
 
  private:
   void addTable(Relation table);
+  // Brings the name index up to date with the slots reported changed.
+  void reindex() const;
   void writeLog(const std::string& fileName) const;
 
   std::vector<Relation> relations_;
   // The command log, kept as the bytes of the file that save writes: every
   // entry followed by "\n". One buffer keeps a million-line log compact.
   std::string commands_;
-  // Catalogue positions of the tables of each name, in catalogue order.
-  std::unordered_map<std::string, std::vector<int>> positions_;
+  // The name index, which lookups bring up to date first (so it is mutable):
+  // the catalogue positions of the tables of each name, in catalogue order;
+  // the name each position is listed under; and the positions whose table has
+  // been assigned to or moved from since, through the handle that
+  // getTableFromName gives out, and so may bear another name now. Each stored
+  // table is tied to its position (Relation::tieToCatalogue).
+  mutable std::unordered_map<std::string, std::vector<int>> positions_;
+  mutable std::vector<std::string> indexedNames_;
+  mutable std::vector<int> changed_;
   std::function<void(int)> exitHandler_;
 };
