@@ -17,8 +17,19 @@ class TokenList {
   explicit TokenList(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
   TokenList(const TokenList& other) : tokens_(other.begin(), other.end()) {}
   TokenList& operator=(const TokenList& other);
-  TokenList(TokenList&&) noexcept = default;
-  TokenList& operator=(TokenList&&) noexcept = default;
+  // A list moved from is empty and takes tokens as a new one does.
+  TokenList(TokenList&& other) noexcept
+      : tokens_(std::move(other.tokens_)), head_(std::exchange(other.head_, 0)) {
+    other.tokens_.clear();
+  }
+  TokenList& operator=(TokenList&& other) noexcept {
+    if (this != &other) {
+      tokens_ = std::move(other.tokens_);
+      head_ = std::exchange(other.head_, 0);
+      other.tokens_.clear();
+    }
+    return *this;
+  }
 
   bool empty() const { return head_ == tokens_.size(); }
   int size() const { return static_cast<int>(tokens_.size() - head_); }
