@@ -5,10 +5,61 @@
 #include <cstdint>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "engine/Condition.h"
 #include "engine/DBEngine.h"
 #include "engine/TupleSet.h"
+
+namespace {
+
+// Whether every column of `table` holds as many cells as its first.
+bool evenColumns(const Relation& table) {
+  const int count = table.tupleCount();
+  for (const Attribute& column : table.columns()) {
+    if (column.getSize() != count) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether tuple `index` of `table`, read as getTuple reads it (a column too
+// short gives ""), equals `tuple`, which has a value for every column.
+bool tupleEquals(const Relation& table, int index, const Tuple& tuple) {
+  const std::vector<Attribute>& columns = table.columns();
+  for (size_t j = 0; j < columns.size(); ++j) {
+    const Attribute& column = columns[j];
+    const bool present = index < column.getSize();
+    if (present ? column.cellAt(index) != tuple[j] : !tuple[j].empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The union's steps one by one, for tables whose columns differ in length:
+// each tuple of `second` is compared with tuples 0 .. count-1 of the result
+// as it grows, so a cell appended to a longer column can match a later tuple.
+// Quadratic; the hashed path takes every table with even columns.
+Relation unionByScan(const Relation& first, const Relation& second) {
+  Relation result = first;
+  const int secondCount = second.tupleCount();
+  for (int i = 0; i < secondCount; ++i) {
+    Tuple tuple = second.getTuple(i);
+    bool present = false;
+    const int count = result.tupleCount();
+    for (int j = 0; j < count && !present; ++j) {
+      present = tupleEquals(result, j, tuple);
+    }
+    if (!present) {
+      result.insertTuple(std::move(tuple));
+    }
+  }
+  return result;
+}
+
+}  // namespace
 
 Relation DBEngine::selection(const std::string& columnName, const std::string& value,
                              const Relation& table) const {
@@ -76,6 +127,9 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     std::cout << "Failure to union: the relations are not union-compatible.\n"
                  "returning the first relation.\n";
     return first;
+  }
+  if (!evenColumns(first) || !evenColumns(second)) {
+    return unionByScan(first, second);
   }
   const int firstCount = first.tupleCount();
   const int secondCount = second.tupleCount();

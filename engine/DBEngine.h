@@ -57,8 +57,11 @@ class DBEngine {
   void rename(Relation& table, const std::vector<std::string>& oldNames,
               const std::vector<std::string>& newNames) const;
   // Returns `first` with those tuples of `second`, in order, that equal no
-  // tuple of `first` and none added before. Column names differing position
-  // by position: prints the union-compatibility message and returns `first`.
+  // tuple of `first` and none added before: each tuple of `second` is
+  // compared with getTuple(0 .. count-1) of the result as it grows, which
+  // differs only when columns differ in length. Column names differing
+  // position by position: prints the union-compatibility message and returns
+  // `first`.
   Relation setUnion(const Relation& first, const Relation& second) const;
 
   // Ends the run: flushes standard output, then ends the process with `status`,
