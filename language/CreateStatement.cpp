@@ -50,27 +50,13 @@ std::optional<int> readLength(const std::string& typeToken) {
 // with an error creates nothing.
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
   TokenCursor cursor(std::move(tokens));
-  if (!cursor.need()) {
-    return cursor.rest();
-  }
-  if (!cursor.firstIs("TABLE")) {
-    syntaxError("Syntax error! 1");
-    return cursor.rest();
-  }
-  cursor.skip();
-  if (!cursor.need()) {
+  std::string name;
+  if (!cursor.expect("TABLE", "Syntax error! 1") || !cursor.takeInto(name) ||
+      !cursor.expect("(", "Syntax error! 2")) {
     return cursor.rest();
   }
   PRelation relation;
-  relation.setPRelation(cursor.take());
-  if (!cursor.need()) {
-    return cursor.rest();
-  }
-  if (!cursor.firstIs("(")) {
-    syntaxError("Syntax error! 2");
-    return cursor.rest();
-  }
-  cursor.skip();
+  relation.setPRelation(std::move(name));
 
   std::vector<PAttribute> declarations;
   while (true) {

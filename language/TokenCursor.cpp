@@ -11,3 +11,23 @@ bool TokenCursor::need(int count) {
   std::cout << kEndsTooSoon << '\n';
   return false;
 }
+
+bool TokenCursor::expect(const char* word, const char* message) {
+  if (!need()) {
+    return false;
+  }
+  if (!firstIs(word)) {
+    syntaxError(message);
+    return false;
+  }
+  skip();
+  return true;
+}
+
+bool TokenCursor::takeInto(std::string& token) {
+  if (!need()) {
+    return false;
+  }
+  token = take();
+  return true;
+}

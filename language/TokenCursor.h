@@ -37,6 +37,13 @@ class TokenCursor {
       tokens_.popFront();
     }
   }
+  // Removes the first token when it is `word`. Otherwise removes nothing and
+  // returns false, after kEndsTooSoon when no token is left or `message`
+  // (through syntaxError) when the token is another.
+  bool expect(const char* word, const char* message);
+  // Removes the first token into `token`. None left: prints kEndsTooSoon,
+  // returns false.
+  bool takeInto(std::string& token);
   // Hands back the tokens not yet removed.
   TokenList rest() { return std::move(tokens_); }
 

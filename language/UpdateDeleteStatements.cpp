@@ -12,15 +12,7 @@
 TokenList deleteCMD(TokenList tokens, DBEngine& engine) {
   (void)engine;
   TokenCursor cursor(std::move(tokens));
-  if (!cursor.need()) {
-    return cursor.rest();
-  }
-  if (!cursor.firstIs("FROM")) {
-    syntaxError("Syntax error!");
-    return cursor.rest();
-  }
-  cursor.skip();
-  if (!cursor.need()) {
+  if (!cursor.expect("FROM", "Syntax error!") || !cursor.need()) {
     return cursor.rest();
   }
   PRelation relation(cursor.first());
@@ -33,21 +25,12 @@ TokenList deleteCMD(TokenList tokens, DBEngine& engine) {
 TokenList updateCMD(TokenList tokens, DBEngine& engine) {
   (void)engine;
   TokenCursor cursor(std::move(tokens));
-  if (!cursor.need()) {
+  std::string name;
+  if (!cursor.takeInto(name) || !cursor.expect("SET", "Syntax error! 1") || !cursor.need()) {
     return cursor.rest();
   }
-  PRelation relation(cursor.take());
-  if (!cursor.need()) {
-    return cursor.rest();
-  }
-  if (!cursor.firstIs("SET")) {
-    syntaxError("Syntax error! 1");
-    return cursor.rest();
-  }
-  cursor.skip();
-  if (!cursor.need()) {
-    return cursor.rest();
-  }
+  PRelation relation(std::move(name));
+  // Without a "(" the assignments are not read.
   if (!cursor.firstIs("(")) {
     return cursor.rest();
   }
@@ -71,10 +54,11 @@ TokenList updateCMD(TokenList tokens, DBEngine& engine) {
     }
     if (cursor.firstIs("=")) {
       cursor.skip();
-      if (!cursor.need()) {
+      std::string value;
+      if (!cursor.takeInto(value)) {
         return cursor.rest();
       }
-      values.push_back(cursor.take());
+      values.push_back(std::move(value));
     } else {
       syntaxError("Syntax error! 2");
     }
