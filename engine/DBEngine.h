@@ -19,7 +19,7 @@ class DBEngine {
   void createTable(std::string name);
   void createTable(std::string name, std::vector<Attribute> columns);
   void createTable(Relation table);
-  // Offers the tuple to every table named `tableName`, in catalogue order.
+  // Offers the tuple to every table now named `tableName`, in catalogue order.
   void insertValues(const std::string& tableName, Tuple tuple);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
@@ -29,10 +29,13 @@ class DBEngine {
   // Failure: prints "Failure to save: could not write the file NAME.txt.".
   void save(const std::string& name);
   std::vector<Relation> getRelations() const { return relations_; }
-  // Returns the first table named `name`, in place; good until the next table
-  // is added. None: prints "No Relation with this name." and ends the run, status 1.
+  // Returns the first table named `name` in catalogue order, in place; good
+  // until the next table is added. A table assigned to it replaces the stored
+  // one, new name included, for every later lookup and insert.
+  // None: prints "No Relation with this name." and ends the run, status 1.
   Relation& getTableFromName(const std::string& name);
-  // Returns the first table named `name`, or nullptr; prints nothing.
+  // Returns the first table named `name` in catalogue order, or nullptr;
+  // prints nothing.
   const Relation* findTable(const std::string& name) const;
 
   // Relational algebra. These work only on the tables handed to them and
