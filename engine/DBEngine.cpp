@@ -1,131 +1,12 @@
+// The catalogue of tables, the command log and the end of the run. The
+// relational algebra is in Algebra.cpp.
 #include "engine/DBEngine.h"
 
-#include <cassert>
-#include <climits>
-#include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <utility>
-
-#include "engine/Condition.h"
-
-namespace {
-
-// Folds the hash of one cell into the hash of the cells before it, so that
-// the same cells in another order hash differently.
-uint64_t combineHash(uint64_t seed, uint64_t cell) {
-  return seed ^ (cell + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-// Spreads every bit of `hash` over the whole word (the splitmix64 finalizer),
-// since the set below takes slots from the low bits and tags from the high.
-uint64_t finishHash(uint64_t hash) {
-  hash ^= hash >> 30;
-  hash *= 0xbf58476d1ce4e5b9ULL;
-  hash ^= hash >> 27;
-  hash *= 0x94d049bb133111ebULL;
-  return hash ^ (hash >> 31);
-}
-
-// Returns the hash of each of the first `count` tuples of `table`, reading
-// the table column by column.
-std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
-  std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
-  const std::hash<std::string> cellHash;
-  for (const Attribute& column : table.columns()) {
-    for (int i = 0; i < count; ++i) {
-      hashes[static_cast<size_t>(i)] =
-          combineHash(hashes[static_cast<size_t>(i)], cellHash(column.cellAt(i)));
-    }
-  }
-  for (uint64_t& hash : hashes) {
-    hash = finishHash(hash);
-  }
-  return hashes;
-}
-
-// A set of distinct tuples of two tables with the same column count, named
-// by id: ids below the first table's tuple count are its tuples, the others
-// tuples of the second table offset by that count. Tuples are read in place.
-// Open addressing with linear probing; a slot holds the upper half of the
-// tuple's hash and its id + 1, 0 when free. Kept at most half full.
-class TupleSet {
- public:
-  TupleSet(const Relation& first, const Relation& second, size_t capacity)
-      : first_(first.columns()),
-        second_(second.columns()),
-        firstCount_(static_cast<uint32_t>(first.tupleCount())) {
-    size_t slots = 16;
-    while (slots < 2 * capacity) {
-      slots *= 2;
-    }
-    slots_.assign(slots, 0);
-    mask_ = slots - 1;
-  }
-
-  // Asks for the slot where the search for `hash` begins, ahead of insert.
-  void prefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-
-  // Asks for the cells of the tuple that the slot of `hash` names, if its
-  // tag matches: the tuple insert will compare with. With `characters`, for
-  // what the cells point to (ask without it first, some inserts earlier).
-  void prefetchCandidate(uint64_t hash, bool characters) const {
-    const uint64_t entry = slots_[hash & mask_];
-    if (entry == 0 || (entry >> 32) != (hash >> 32)) {
-      return;
-    }
-    const uint32_t id = static_cast<uint32_t>(entry) - 1;
-    for (size_t j = 0; j < first_.size(); ++j) {
-      const std::string& candidate = cell(id, j);
-      if (characters) {
-        __builtin_prefetch(candidate.data());
-      } else {
-        __builtin_prefetch(&candidate);
-      }
-    }
-  }
-
-  // Adds tuple `id`, whose hash is `hash`, unless an equal tuple is in the
-  // set; returns whether it was added.
-  bool insert(uint32_t id, uint64_t hash) {
-    const uint64_t tag = hash >> 32;
-    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      const uint64_t entry = slots_[slot];
-      if (entry == 0) {
-        slots_[slot] = (tag << 32) | (uint64_t{id} + 1);
-        return true;
-      }
-      if ((entry >> 32) == tag && equal(static_cast<uint32_t>(entry) - 1, id)) {
-        return false;
-      }
-    }
-  }
-
- private:
-  bool equal(uint32_t a, uint32_t b) const {
-    for (size_t j = 0; j < first_.size(); ++j) {
-      if (cell(a, j) != cell(b, j)) {
-        return false;
-      }
-    }
-    return true;
-  }
-  const std::string& cell(uint32_t id, size_t column) const {
-    if (id < firstCount_) {
-      return first_[column].cellAt(static_cast<int>(id));
-    }
-    return second_[column].cellAt(static_cast<int>(id - firstCount_));
-  }
-
-  const std::vector<Attribute>& first_;
-  const std::vector<Attribute>& second_;
-  uint32_t firstCount_;
-  std::vector<uint64_t> slots_;
-  size_t mask_ = 0;
-};
-
-}  // namespace
 
 void DBEngine::createTable(std::string name) { addTable(Relation(std::move(name))); }
 
@@ -136,11 +17,45 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 void DBEngine::createTable(Relation table) { addTable(std::move(table)); }
 
 void DBEngine::addTable(Relation table) {
-  positions_[table.getTableName()].push_back(static_cast<int>(relations_.size()));
+  const int slot = static_cast<int>(relations_.size());
+  const bool grows = relations_.size() == relations_.capacity();
+  if (grows) {
+    // Growing moves every table: untie them first, so that the moves report
+    // nothing, and tie them again at their new places.
+    for (Relation& stored : relations_) {
+      stored.tieToCatalogue(nullptr, 0);
+    }
+  }
+  positions_[table.getTableName()].push_back(slot);
+  indexedNames_.push_back(table.getTableName());
   relations_.push_back(std::move(table));
+  for (size_t i = grows ? 0 : relations_.size() - 1; i < relations_.size(); ++i) {
+    relations_[i].tieToCatalogue(&changed_, static_cast<int>(i));
+  }
+}
+
+void DBEngine::reindex() const {
+  for (const int slot : changed_) {
+    const std::string name = relations_[static_cast<size_t>(slot)].getTableName();
+    std::string& indexed = indexedNames_[static_cast<size_t>(slot)];
+    if (name == indexed) {
+      continue;
+    }
+    auto old = positions_.find(indexed);
+    std::vector<int>& oldPositions = old->second;
+    oldPositions.erase(std::lower_bound(oldPositions.begin(), oldPositions.end(), slot));
+    if (oldPositions.empty()) {
+      positions_.erase(old);
+    }
+    std::vector<int>& newPositions = positions_[name];
+    newPositions.insert(std::lower_bound(newPositions.begin(), newPositions.end(), slot), slot);
+    indexed = name;
+  }
+  changed_.clear();
 }
 
 void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
+  reindex();
   auto found = positions_.find(tableName);
   if (found == positions_.end()) {
     return;
@@ -179,6 +94,7 @@ void DBEngine::writeLog(const std::string& fileName) const {
 }
 
 const Relation* DBEngine::findTable(const std::string& name) const {
+  reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     return nullptr;
@@ -187,6 +103,7 @@ const Relation* DBEngine::findTable(const std::string& name) const {
 }
 
 std::vector<std::string> DBEngine::getTableNames() const {
+  reindex();
   std::vector<std::string> names;
   names.reserve(positions_.size());
   for (size_t i = 0; i < relations_.size(); ++i) {
@@ -200,6 +117,7 @@ std::vector<std::string> DBEngine::getTableNames() const {
 }
 
 Relation& DBEngine::getTableFromName(const std::string& name) {
+  reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     std::cout << "No Relation with this name.\n";
@@ -218,119 +136,4 @@ void DBEngine::endRun(int status) {
 
 void DBEngine::setExitHandler(std::function<void(int)> handler) {
   exitHandler_ = std::move(handler);
-}
-
-Relation DBEngine::selection(const std::string& columnName, const std::string& value,
-                             const Relation& table) const {
-  return equality(columnName, value, table);
-}
-
-Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& table) const {
-  std::vector<Attribute> columns;
-  for (const std::string& name : names) {
-    for (const Attribute& column : table.columns()) {
-      if (column.getName() == name) {
-        columns.push_back(column);
-      }
-    }
-  }
-  return Relation(table.getTableName() + " Projection", std::move(columns));
-}
-
-Relation DBEngine::product(const std::string& name, const Relation& first,
-                           const Relation& second) const {
-  const int firstCount = first.tupleCount();
-  const int secondCount = second.tupleCount();
-  const int64_t cells = int64_t{firstCount} * secondCount;
-  assert(cells <= INT_MAX);
-  std::vector<Attribute> columns;
-  columns.reserve(first.columns().size() + second.columns().size());
-  // Each cell of a first-table column stands once for every tuple of the second.
-  for (const Attribute& source : first.columns()) {
-    Attribute column = source.withoutCells();
-    column.reserve(static_cast<int>(cells));
-    for (int i = 0; i < firstCount; ++i) {
-      column.addCopies(source.cellAt(i), secondCount);
-    }
-    columns.push_back(std::move(column));
-  }
-  // A second-table column repeats whole, once for every tuple of the first.
-  for (const Attribute& source : second.columns()) {
-    Attribute column = source.withoutCells();
-    column.reserve(static_cast<int>(cells));
-    for (int i = 0; i < firstCount; ++i) {
-      column.addCells(source, secondCount);
-    }
-    columns.push_back(std::move(column));
-  }
-  return Relation(name, std::move(columns));
-}
-
-void DBEngine::rename(Relation& table, const std::vector<std::string>& oldNames,
-                      const std::vector<std::string>& newNames) const {
-  if (oldNames.size() != newNames.size()) {
-    std::cout << "FAILURE TO RENAME: number of attributes do not match.\n";
-    return;
-  }
-  if (oldNames != table.getAttributeNames()) {
-    std::cout << "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
-    return;
-  }
-  for (size_t i = 0; i < newNames.size(); ++i) {
-    table.renameAttributeAt(static_cast<int>(i), newNames[i]);
-  }
-}
-
-Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
-  if (first.getAttributeNames() != second.getAttributeNames()) {
-    std::cout << "Failure to union: the relations are not union-compatible.\n"
-                 "returning the first relation.\n";
-    return first;
-  }
-  const int firstCount = first.tupleCount();
-  const int secondCount = second.tupleCount();
-  TupleSet seen(first, second, static_cast<size_t>(firstCount) + secondCount);
-  const std::vector<uint64_t> firstHashes = tupleHashes(first, firstCount);
-  // Slots and the tuples they name are visited in random order: each is
-  // asked for some inserts ahead, so that a large set's cache misses overlap.
-  constexpr int kAhead = 16;
-  const auto prefetch = [&seen](const std::vector<uint64_t>& hashes, int i) {
-    const size_t count = hashes.size();
-    const size_t at = static_cast<size_t>(i);
-    if (at + kAhead < count) {
-      seen.prefetchSlot(hashes[at + kAhead]);
-    }
-    if (at + kAhead / 2 < count) {
-      seen.prefetchCandidate(hashes[at + kAhead / 2], false);
-    }
-    if (at + kAhead / 4 < count) {
-      seen.prefetchCandidate(hashes[at + kAhead / 4], true);
-    }
-  };
-  for (int i = 0; i < firstCount; ++i) {
-    prefetch(firstHashes, i);
-    seen.insert(static_cast<uint32_t>(i), firstHashes[static_cast<size_t>(i)]);
-  }
-  const std::vector<uint64_t> secondHashes = tupleHashes(second, secondCount);
-  std::vector<int> added;
-  for (int i = 0; i < secondCount; ++i) {
-    prefetch(secondHashes, i);
-    const uint32_t id = static_cast<uint32_t>(firstCount) + static_cast<uint32_t>(i);
-    if (seen.insert(id, secondHashes[static_cast<size_t>(i)])) {
-      added.push_back(i);
-    }
-  }
-
-  std::vector<Attribute> columns;
-  columns.reserve(first.columns().size());
-  for (size_t j = 0; j < first.columns().size(); ++j) {
-    const Attribute& source = first.columns()[j];
-    const Attribute& extra = second.columns()[j];
-    Attribute column = source.withoutCells();
-    column.reserve(source.getSize() + static_cast<int>(added.size()));
-    column.addCells(source, source.getSize());
-    column.addCellsAt(extra, added);
-    columns.push_back(std::move(column));
-  }
-  return Relation(first.getTableName(), std::move(columns));
 }

@@ -19,7 +19,7 @@ class DBEngine {
   void createTable(std::string name);
   void createTable(std::string name, std::vector<Attribute> columns);
   void createTable(Relation table);
-  // Offers the tuple to every table named `tableName`, in catalogue order.
+  // Offers the tuple to every table now named `tableName`, in catalogue order.
   void insertValues(const std::string& tableName, Tuple tuple);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
@@ -29,10 +29,13 @@ class DBEngine {
   // Failure: prints "Failure to save: could not write the file NAME.txt.".
   void save(const std::string& name);
   std::vector<Relation> getRelations() const { return relations_; }
-  // Returns the first table named `name`, in place; good until the next table
-  // is added. None: prints "No Relation with this name." and ends the run, status 1.
+  // Returns the first table named `name` in catalogue order, in place; good
+  // until the next table is added. A table assigned to it replaces the stored
+  // one, new name included, for every later lookup and insert.
+  // None: prints "No Relation with this name." and ends the run, status 1.
   Relation& getTableFromName(const std::string& name);
-  // Returns the first table named `name`, or nullptr; prints nothing.
+  // Returns the first table named `name` in catalogue order, or nullptr;
+  // prints nothing.
   const Relation* findTable(const std::string& name) const;
   // Returns the name of every table, each name once, in catalogue order.
   std::vector<std::string> getTableNames() const;
@@ -59,8 +62,11 @@ class DBEngine {
   void rename(Relation& table, const std::vector<std::string>& oldNames,
               const std::vector<std::string>& newNames) const;
   // Returns `first` with those tuples of `second`, in order, that equal no
-  // tuple of `first` and none added before. Column names differing position
-  // by position: prints the union-compatibility message and returns `first`.
+  // tuple of `first` and none added before: each tuple of `second` is
+  // compared with getTuple(0 .. count-1) of the result as it grows, which
+  // differs only when columns differ in length. Column names differing
+  // position by position: prints the union-compatibility message and returns
+  // `first`.
   Relation setUnion(const Relation& first, const Relation& second) const;
 
   // Ends the run: flushes standard output, then ends the process with `status`,
@@ -72,13 +78,22 @@ class DBEngine {
 
  private:
   void addTable(Relation table);
+  // Brings the name index up to date with the slots reported changed.
+  void reindex() const;
   void writeLog(const std::string& fileName) const;
 
   std::vector<Relation> relations_;
   // The command log, kept as the bytes of the file that save writes: every
   // entry followed by "\n". One buffer keeps a million-line log compact.
   std::string commands_;
-  // Catalogue positions of the tables of each name, in catalogue order.
-  std::unordered_map<std::string, std::vector<int>> positions_;
+  // The name index, which lookups bring up to date first (so it is mutable):
+  // the catalogue positions of the tables of each name, in catalogue order;
+  // the name each position is listed under; and the positions whose table has
+  // been assigned to or moved from since, through the handle that
+  // getTableFromName gives out, and so may bear another name now. Each stored
+  // table is tied to its position (Relation::tieToCatalogue).
+  mutable std::unordered_map<std::string, std::vector<int>> positions_;
+  mutable std::vector<std::string> indexedNames_;
+  mutable std::vector<int> changed_;
   std::function<void(int)> exitHandler_;
 };

@@ -209,6 +209,19 @@ Relation checkedUnion(const DBEngine& engine, const Relation& a, const Relation&
     return result;
   }
   if (!rectangular(a) || !rectangular(b)) {
+    // Uneven columns: each tuple of b is compared with the result's tuples
+    // as the result grows, and appended when none is equal.
+    Relation expected = a;
+    for (const Tuple& tuple : tuplesOf(b)) {
+      bool present = false;
+      for (const Tuple& kept : tuplesOf(expected)) {
+        present = present || kept == tuple;
+      }
+      if (!present) {
+        expected.insertTuple(tuple);
+      }
+    }
+    check(sameTable(result, expected));
     return result;
   }
   check(result.getTableName() == a.getTableName());

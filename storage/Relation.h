@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "storage/Attribute.h"
+#include "storage/CatalogueLink.h"
 
 // A tuple: one value per column, in column order.
 using Tuple = std::vector<std::string>;
@@ -45,6 +46,9 @@ class Relation {
   void insertFromRelation(const Relation& other);
   // Removes tuple `index`. Out of bounds: prints the message, no change.
   void removeTuple(int index);
+  // For the catalogue that stores this table: reports changes of the table
+  // that may change its name to `*changed` as `slot` (see CatalogueLink).
+  void tieToCatalogue(std::vector<int>* changed, int slot) { link_.tie(changed, slot); }
 
  private:
   // The position of the first column named `name`, or -1.
@@ -54,4 +58,6 @@ class Relation {
   std::vector<Attribute> attributes_;
   // What getAttributeByName hands back when no column has the name.
   Attribute detached_;
+  // Not part of the table's value; copies and moves start untied.
+  CatalogueLink link_;
 };

@@ -285,6 +285,117 @@ TEST(AlgebraTest, UnionOfIncompatibleTablesReturnsTheFirst) {
   EXPECT_EQ(bare.getSize(), 0);
 }
 
+using Cells = std::vector<std::vector<std::string>>;
+
+// A table with VARCHAR(10) columns named `names`, column j holding cells[j]:
+// the columns may differ in length.
+Relation uneven(const std::string& name, const Names& names, const Cells& cells) {
+  std::vector<Attribute> columns;
+  for (size_t j = 0; j < names.size(); ++j) {
+    Attribute column(names[j], "VARCHAR", false, 10);
+    for (const std::string& cell : cells[j]) {
+      column.addCell(cell);
+    }
+    columns.push_back(std::move(column));
+  }
+  return Relation(name, std::move(columns));
+}
+
+Cells cellsOf(const Relation& relation) {
+  Cells result;
+  for (const Attribute& column : relation.columns()) {
+    result.push_back(column.cells());
+  }
+  return result;
+}
+
+TEST(AlgebraTest, UnionOnUnevenColumnsComparesWithTheResultAsItGrows) {
+  // Each tuple of the second is compared with getTuple(0 .. count-1) of the
+  // result, where count is the length of the result's first column and a
+  // column too short reads as "".
+  struct Case {
+    const char* name;
+    Cells first;
+    Cells second;
+    Cells result;
+  };
+  const Case cases[] = {
+      {"a longer second column lines up with appended tuples",
+       {{"x"}, {"y", "z"}},
+       {{"p", "p", "p"}, {"q", "z", "q"}},
+       {{"x", "p", "p"}, {"y", "z", "q", "q"}}},
+      {"a shorter second column reads as empty",
+       {{"x", "w"}, {"y"}},
+       {{"w", "w"}, {"", "q"}},
+       {{"x", "w", "w"}, {"y", "q"}}},
+      {"an empty first column: no tuple to compare with at first",
+       {{}, {"y"}},
+       {{"a", "a"}, {"y", "y"}},
+       {{"a"}, {"y", "y"}}},
+      {"an uneven second with an even first",
+       {{"1"}, {"2"}},
+       {{"3", "1", "1"}, {"4"}},
+       {{"1", "3", "1"}, {"2", "4", ""}}},
+      {"an uneven second whose short column hides a repeat",
+       {{"1", "5"}, {"", "6"}},
+       {{"1", "5"}, {}},
+       {{"1", "5", "5"}, {"", "6", ""}}},
+  };
+  DBEngine engine;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Relation first = uneven("first", Names{"A", "B"}, c.first);
+    const Relation second = uneven("second", Names{"A", "B"}, c.second);
+    testing::internal::CaptureStdout();
+    const Relation result = engine.setUnion(first, second);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(result.getTableName(), "first");
+    EXPECT_EQ(shape(result), shape(first));
+    EXPECT_EQ(cellsOf(result), c.result);
+  }
+}
+
+// The union's steps as stated, taken one by one.
+Relation unionBySteps(const Relation& first, const Relation& second) {
+  Relation result = first;
+  for (int i = 0; i < second.tupleCount(); ++i) {
+    const Tuple tuple = second.getTuple(i);
+    bool present = false;
+    for (int j = 0; j < result.tupleCount(); ++j) {
+      present = present || result.getTuple(j) == tuple;
+    }
+    if (!present) {
+      result.insertTuple(tuple);
+    }
+  }
+  return result;
+}
+
+TEST(AlgebraTest, UnionOfRandomTablesFollowsTheSteps) {
+  // Small tables of few distinct cells, even or not, in either position.
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> length(0, 6);
+  std::uniform_int_distribution<int> cell(0, 2);
+  auto fill = [&](const std::string& name, bool even) {
+    const int rows = length(random);
+    Cells cells(3);
+    for (std::vector<std::string>& column : cells) {
+      const int count = even ? rows : length(random);
+      for (int i = 0; i < count; ++i) {
+        column.emplace_back(static_cast<size_t>(cell(random)), 'v');
+      }
+    }
+    return uneven(name, Names{"a", "b", "c"}, cells);
+  };
+  DBEngine engine;
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const Relation first = fill("first", round % 4 == 0);
+    const Relation second = fill("second", round % 4 == 1);
+    ASSERT_EQ(cellsOf(engine.setUnion(first, second)), cellsOf(unionBySteps(first, second)));
+  }
+}
+
 TEST(AlgebraTest, UnionOfLargeTablesMatchesAPlainSetOfTuples) {
   // Enough tuples, most of them repeated, to fill and probe the hash set
   // far beyond its first size.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,158 @@ TEST_F(DBEngineTest, TableNamesAreListedOnceInCatalogueOrder) {
   engine.createTable("c");
   engine.createTable("a");
   EXPECT_EQ(engine.getTableNames(), (std::vector<std::string>{"b", "a", "c"}));
+  // A table renamed through its handle is listed by its current name.
+  engine.getTableFromName("a") = Relation("d");
+  EXPECT_EQ(engine.getTableNames(), (std::vector<std::string>{"b", "d", "c", "a"}));
+}
+
+// The identity of a stored table: the name of its first column.
+std::string idOf(const Relation* table) {
+  if (table == nullptr) {
+    return "none";
+  }
+  return table->columns().empty() ? "no columns" : table->columns().front().getName();
+}
+
+// A table named `name` whose one column is named `id`.
+Relation identified(const std::string& name, const std::string& id) {
+  return Relation(name, {Attribute(id, "VARCHAR", false, 8)});
+}
+
+TEST_F(DBEngineTest, LookupsFollowATableRenamedThroughItsHandle) {
+  DBEngine engine;
+  int status = -1;
+  engine.setExitHandler([&status](int code) {
+    status = code;
+    throw code;
+  });
+  engine.createTable(identified("A", "first"));
+  engine.createTable(identified("C", "second"));
+  engine.getTableFromName("A") = identified("B", "replaced");
+
+  EXPECT_EQ(idOf(engine.findTable("A")), "none");
+  EXPECT_EQ(idOf(&engine.getTableFromName("B")), "replaced");
+  engine.insertValues("B", {"1"});
+  engine.insertValues("A", {"2"});
+  EXPECT_EQ(engine.getRelations()[0].getTuple(0), (Tuple{"1"}));
+  EXPECT_EQ(engine.getRelations()[0].tupleCount(), 1);
+
+  // A later table of the old name, then the first table renamed back: the
+  // first in catalogue order wins, and a tuple reaches both.
+  engine.createTable(identified("A", "third"));
+  EXPECT_EQ(idOf(engine.findTable("A")), "third");
+  Relation back = identified("A", "back");
+  engine.getTableFromName("B") = std::move(back);
+  EXPECT_EQ(idOf(engine.findTable("A")), "back");
+  EXPECT_EQ(idOf(engine.findTable("B")), "none");
+  engine.insertValues("A", {"3"});
+  const std::vector<Relation> relations = engine.getRelations();
+  EXPECT_EQ(relations[0].tupleCount(), 1);
+  EXPECT_EQ(relations[2].tupleCount(), 1);
+  EXPECT_EQ(relations[1].tupleCount(), 0);
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(engine.getTableFromName("B"), int);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Relation with this name.\n");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(DBEngineTest, LookupsAgreeWithAScanOfTheCatalogue) {
+  // Random creations, replacements through the handle (copy and move, some
+  // keeping the name), moves out of it and inserts, checked against a plain
+  // list of names. Enough creations that the catalogue grows its storage
+  // between changes.
+  std::mt19937 random(11);
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
+  std::uniform_int_distribution<size_t> pick(0, names.size() - 1);
+  std::uniform_int_distribution<int> action(0, 9);
+  DBEngine engine;
+  engine.setExitHandler([](int code) { throw code; });
+  std::vector<std::string> modelNames;
+  std::vector<std::string> modelIds;
+  std::vector<int> modelCounts;
+  // The first table of the name in catalogue order, by a scan of the model.
+  auto firstOf = [&](const std::string& name) -> int {
+    for (size_t i = 0; i < modelNames.size(); ++i) {
+      if (modelNames[i] == name) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  };
+  int made = 0;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    const std::string& name = names[pick(random)];
+    const int kind = action(random);
+    const int found = firstOf(name);
+    if (kind < 2 || found < 0) {
+      const std::string id = "t" + std::to_string(made++);
+      engine.createTable(identified(name, id));
+      modelNames.push_back(name);
+      modelIds.push_back(id);
+      modelCounts.push_back(0);
+    } else if (kind < 6) {
+      const std::string& newName = names[pick(random)];
+      const std::string id = "t" + std::to_string(made++);
+      Relation replacement = identified(newName, id);
+      if (kind < 4) {
+        engine.getTableFromName(name) = replacement;
+      } else {
+        engine.getTableFromName(name) = std::move(replacement);
+      }
+      modelNames[static_cast<size_t>(found)] = newName;
+      modelIds[static_cast<size_t>(found)] = id;
+      modelCounts[static_cast<size_t>(found)] = 0;
+    } else if (kind < 8) {
+      engine.insertValues(name, {"v"});
+      for (size_t i = 0; i < modelNames.size(); ++i) {
+        modelCounts[i] += modelNames[i] == name ? 1 : 0;
+      }
+    } else if (kind < 9) {
+      // Moving out of the stored table leaves it in a state of its own,
+      // read back from a copy of the catalogue.
+      const Relation taken = std::move(engine.getTableFromName(name));
+      EXPECT_EQ(taken.getTableName(), name);
+      const std::vector<Relation> now = engine.getRelations();
+      const Relation& left = now[static_cast<size_t>(found)];
+      modelNames[static_cast<size_t>(found)] = left.getTableName();
+      modelIds[static_cast<size_t>(found)] = idOf(&left);
+      modelCounts[static_cast<size_t>(found)] = left.tupleCount();
+    }
+    for (const std::string& asked : names) {
+      const int expected = firstOf(asked);
+      ASSERT_EQ(idOf(engine.findTable(asked)),
+                expected < 0 ? "none" : modelIds[static_cast<size_t>(expected)])
+          << "name " << asked;
+    }
+  }
+  const std::vector<Relation> relations = engine.getRelations();
+  ASSERT_EQ(relations.size(), modelNames.size());
+  for (size_t i = 0; i < relations.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "table " << i);
+    EXPECT_EQ(relations[i].getTableName(), modelNames[i]);
+    EXPECT_EQ(relations[i].tupleCount(), modelCounts[i]);
+  }
+}
+
+TEST_F(DBEngineTest, CopiesOfAStoredTableAreUnlinked) {
+  // Copies handed out keep no tie to the catalogue: changing them, even
+  // after the engine is gone, changes no lookup and touches no engine.
+  Relation copy("x");
+  {
+    DBEngine engine;
+    engine.createTable(identified("A", "stored"));
+    copy = engine.getTableFromName("A");
+    Relation second(engine.getTableFromName("A"));
+    second = identified("B", "other");
+    copy = identified("C", "other");
+    EXPECT_EQ(idOf(engine.findTable("A")), "stored");
+    EXPECT_EQ(engine.findTable("B"), nullptr);
+    EXPECT_EQ(engine.findTable("C"), nullptr);
+  }
+  copy = identified("D", "after");
+  EXPECT_EQ(copy.getTableName(), "D");
 }
 
 TEST_F(DBEngineTest, UnknownTableEndsTheRunWithStatusOne) {

@@ -1,0 +1,50 @@
+#include "engine/TupleSet.h"
+
+#include <functional>
+
+namespace {
+
+// Folds the hash of one cell into the hash of the cells before it, so that
+// the same cells in another order hash differently.
+uint64_t combineHash(uint64_t seed, uint64_t cell) {
+  return seed ^ (cell + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// Spreads every bit of `hash` over the whole word (the splitmix64 finalizer),
+// since the set below takes slots from the low bits and tags from the high.
+uint64_t finishHash(uint64_t hash) {
+  hash ^= hash >> 30;
+  hash *= 0xbf58476d1ce4e5b9ULL;
+  hash ^= hash >> 27;
+  hash *= 0x94d049bb133111ebULL;
+  return hash ^ (hash >> 31);
+}
+
+}  // namespace
+
+std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
+  std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
+  const std::hash<std::string> cellHash;
+  for (const Attribute& column : table.columns()) {
+    for (int i = 0; i < count; ++i) {
+      hashes[static_cast<size_t>(i)] =
+          combineHash(hashes[static_cast<size_t>(i)], cellHash(column.cellAt(i)));
+    }
+  }
+  for (uint64_t& hash : hashes) {
+    hash = finishHash(hash);
+  }
+  return hashes;
+}
+
+TupleSet::TupleSet(const Relation& first, const Relation& second, size_t capacity)
+    : first_(first.columns()),
+      second_(second.columns()),
+      firstCount_(static_cast<uint32_t>(first.tupleCount())) {
+  size_t slots = 16;
+  while (slots < 2 * capacity) {
+    slots *= 2;
+  }
+  slots_.assign(slots, 0);
+  mask_ = slots - 1;
+}

@@ -1,0 +1,7 @@
+#include "language/ParseRecords.h"
+
+void PComparison::setPComparison(std::string first, std::string op, std::string second) {
+  left_.setPOperand(std::move(first));
+  op_.setPOp(std::move(op));
+  right_.setPOperand(std::move(second));
+}

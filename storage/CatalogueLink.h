@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+// The tie between a stored table and the catalogue that holds it: the
+// catalogue's list of changed slots and the table's slot. It is no part of the
+// table's value. A table built by copy or move starts untied; an assignment
+// keeps the target's own tie. Whenever a tied table may have changed its name,
+// that is when it is assigned to or moved from, its slot is appended to the
+// list, so that the catalogue can index that slot again. Moves must not throw,
+// so memory running out while a slot is appended ends the process.
+class CatalogueLink {
+ public:
+  CatalogueLink() = default;
+  CatalogueLink(const CatalogueLink& /*other*/) noexcept {}
+  CatalogueLink(CatalogueLink&& other) noexcept { other.report(); }
+  CatalogueLink& operator=(const CatalogueLink& other) {
+    if (this != &other) {
+      report();
+    }
+    return *this;
+  }
+  CatalogueLink& operator=(CatalogueLink&& other) noexcept {
+    if (this != &other) {
+      report();
+      other.report();
+    }
+    return *this;
+  }
+  ~CatalogueLink() = default;
+
+  // Ties the table to `slot`, appended to `*changed` on each change; a null
+  // `changed` unties it.
+  void tie(std::vector<int>* changed, int slot) {
+    changed_ = changed;
+    slot_ = slot;
+  }
+
+ private:
+  void report() {
+    if (changed_ != nullptr) {
+      changed_->push_back(slot_);
+    }
+  }
+
+  std::vector<int>* changed_ = nullptr;
+  int slot_ = 0;
+};
