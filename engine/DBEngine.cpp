@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 #include "engine/Condition.h"
@@ -32,7 +33,7 @@ uint64_t finishHash(uint64_t hash) {
 // the table column by column.
 std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
   std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
-  const std::hash<std::string> cellHash;
+  const std::hash<std::string_view> cellHash;
   for (const Attribute& column : table.columns()) {
     for (int i = 0; i < count; ++i) {
       hashes[static_cast<size_t>(i)] =
@@ -77,11 +78,10 @@ class TupleSet {
     }
     const uint32_t id = static_cast<uint32_t>(entry) - 1;
     for (size_t j = 0; j < first_.size(); ++j) {
-      const std::string& candidate = cell(id, j);
       if (characters) {
-        __builtin_prefetch(candidate.data());
+        __builtin_prefetch(cell(id, j).data());
       } else {
-        __builtin_prefetch(&candidate);
+        prefetchEnd(id, j);
       }
     }
   }
@@ -111,11 +111,18 @@ class TupleSet {
     }
     return true;
   }
-  const std::string& cell(uint32_t id, size_t column) const {
+  std::string_view cell(uint32_t id, size_t column) const {
     if (id < firstCount_) {
       return first_[column].cellAt(static_cast<int>(id));
     }
     return second_[column].cellAt(static_cast<int>(id - firstCount_));
+  }
+  void prefetchEnd(uint32_t id, size_t column) const {
+    if (id < firstCount_) {
+      first_[column].prefetchCell(static_cast<int>(id));
+    } else {
+      second_[column].prefetchCell(static_cast<int>(id - firstCount_));
+    }
   }
 
   const std::vector<Attribute>& first_;
