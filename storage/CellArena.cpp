@@ -1,7 +1,6 @@
 #include "storage/CellArena.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,11 +32,6 @@ CellArena::Segments<T>::Segments(const Segments& other) : size_(other.size_) {
     std::memcpy(segments_[segment].get(), other.segments_[segment].get(),
                 std::min(capacity, size_ - first) * sizeof(T));
   }
-}
-
-template <typename T>
-size_t CellArena::Segments<T>::segmentOf(size_t index) {
-  return static_cast<size_t>(std::bit_width((index >> kShift) + 1)) - 1;
 }
 
 template <typename T>
@@ -90,23 +84,6 @@ CellArena::CellArena(const CellArena& other)
                   std::min(end_, blockBase(block + 1)) - base);
     }
   }
-}
-
-size_t CellArena::blockOf(uint64_t position) {
-  return static_cast<size_t>(std::bit_width((position >> kFirstBlockShift) + 1)) - 1;
-}
-
-std::string_view CellArena::at(size_t index) const {
-  const uint64_t end = endAt(index);
-  const uint64_t previous = startAt(index);
-  if (end == previous) {
-    return std::string_view("", 0);
-  }
-  // A cell that did not fit after the one before starts its block.
-  const size_t block = blockOf(end - 1);
-  const uint64_t base = blockBase(block);
-  const uint64_t start = std::max(previous, base);
-  return {blocks_[block].get() + (start - base), static_cast<size_t>(end - start)};
 }
 
 void CellArena::pushEnd(uint64_t end) {

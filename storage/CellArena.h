@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -22,7 +23,18 @@ class CellArena {
   size_t size() const { return size_; }
   // Returns the cell at `index`, in place.
   // REQUIRES: index < size().
-  std::string_view at(size_t index) const;
+  std::string_view at(size_t index) const {
+    const uint64_t end = endAt(index);
+    const uint64_t previous = startAt(index);
+    if (end == previous) {
+      return std::string_view("", 0);
+    }
+    // A cell that did not fit after the one before starts its block.
+    const size_t block = blockOf(end - 1);
+    const uint64_t base = blockBase(block);
+    const uint64_t start = previous > base ? previous : base;
+    return {blocks_[block].get() + (start - base), static_cast<size_t>(end - start)};
+  }
 
   // Asks the processor for the end of cell `index`, which at(index) reads.
   // REQUIRES: index < size().
@@ -81,7 +93,9 @@ class CellArena {
    private:
     static constexpr size_t kShift = 4;
     static constexpr size_t kFirst = size_t{1} << kShift;
-    static size_t segmentOf(size_t index);
+    static size_t segmentOf(size_t index) {
+      return static_cast<size_t>(std::bit_width((index >> kShift) + 1)) - 1;
+    }
     static size_t firstIndex(size_t segment) { return kFirst * ((size_t{1} << segment) - 1); }
     void grow();
 
@@ -96,7 +110,9 @@ class CellArena {
   static uint64_t blockBase(size_t block) {
     return ((uint64_t{1} << block) - 1) << kFirstBlockShift;
   }
-  static size_t blockOf(uint64_t position);
+  static size_t blockOf(uint64_t position) {
+    return static_cast<size_t>(std::bit_width((position >> kFirstBlockShift) + 1)) - 1;
+  }
   uint64_t endAt(size_t index) const { return wide_ ? wideEnds_[index] : narrowEnds_[index]; }
   uint64_t startAt(size_t index) const { return index == 0 ? 0 : endAt(index - 1); }
   void pushEnd(uint64_t end);

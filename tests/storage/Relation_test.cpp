@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -161,6 +162,26 @@ TEST(RelationTest, DisplayPrintsNameAndColumns) {
   Relation("empty").display();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "--------------------------\nempty\n--------------------------\n");
+}
+
+// The append from views takes the same tuples as insertTuple and refuses the
+// same ones, with the same message.
+TEST(RelationTest, AppendTupleFromViewsMatchesInsertTuple) {
+  const std::vector<Tuple> offered = {{"1", "2"}, {"x"}, {"", "y"}, {"a", "b", "c"}, {}, {"3", ""}};
+  Relation byValue = table("t", {"a", "b"}, {});
+  Relation byView = table("t", {"a", "b"}, {});
+  for (const Tuple& tuple : offered) {
+    SCOPED_TRACE(tuple.size());
+    testing::internal::CaptureStdout();
+    byValue.insertTuple(tuple);
+    const std::string valueOutput = testing::internal::GetCapturedStdout();
+    const std::vector<std::string_view> views(tuple.begin(), tuple.end());
+    testing::internal::CaptureStdout();
+    byView.appendTuple(views);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), valueOutput);
+  }
+  EXPECT_EQ(tuples(byView), tuples(byValue));
+  EXPECT_EQ(tuples(byView), (std::vector<Tuple>{{"1", "2"}, {"", "y"}, {"3", ""}}));
 }
 
 }  // namespace
