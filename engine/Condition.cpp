@@ -49,12 +49,11 @@ Relation equality(const std::string& columnName, const std::string& value, const
 
   // The key column decides the tuple positions; a shorter column reads as "".
   std::vector<int> matches;
-  const CellRange keys = key->cells();
-  for (size_t j = 0; j < keys.size(); ++j) {
-    if (sameText(keys[j], value)) {
+  key->cells().forEach([&matches, &value](size_t j, std::string_view cell) {
+    if (sameText(cell, value)) {
       matches.push_back(static_cast<int>(j));
     }
-  }
+  });
   // Every selected cell of the key column is `value`: it is not read again.
   for (size_t i = 0; i < source.size(); ++i) {
     result[i].reserve(static_cast<int>(matches.size()));

@@ -34,9 +34,14 @@ std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
   std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
   const std::hash<std::string_view> cellHash;
   for (const Attribute& column : table.columns()) {
-    for (int i = 0; i < count; ++i) {
-      hashes[static_cast<size_t>(i)] =
-          combineHash(hashes[static_cast<size_t>(i)], cellHash(column.cellAt(i)));
+    column.cells().forEach([&](size_t i, std::string_view cell) {
+      if (i < hashes.size()) {
+        hashes[i] = combineHash(hashes[i], cellHash(cell));
+      }
+    });
+    // A column shorter than the first reads as "" past its end.
+    for (size_t i = column.cells().size(); i < hashes.size(); ++i) {
+      hashes[i] = combineHash(hashes[i], cellHash(std::string_view()));
     }
   }
   for (uint64_t& hash : hashes) {

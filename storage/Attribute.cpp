@@ -93,9 +93,7 @@ std::string Attribute::operator[](int index) const { return std::string(cellAt(i
 std::vector<std::string> Attribute::getValues() const {
   std::vector<std::string> values;
   values.reserve(static_cast<size_t>(getSize()));
-  for (std::string_view cell : cells()) {
-    values.emplace_back(cell);
-  }
+  cells().forEach([&values](size_t, std::string_view cell) { values.emplace_back(cell); });
   return values;
 }
 
@@ -124,10 +122,10 @@ std::string Attribute::displayType() const {
 void Attribute::display() const {
   std::ostream& out = std::cout;
   out << "-------------\n" << name_ << '\n' << displayType() << "\n\n";
-  for (std::string_view cell : cells()) {
+  cells().forEach([&out](size_t, std::string_view cell) {
     out.write(cell.data(), static_cast<std::streamsize>(cell.size()));
     out.put('\n');
-  }
+  });
   out << "-------------\n";
 }
 

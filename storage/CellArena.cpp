@@ -7,7 +7,9 @@
 
 namespace {
 
-char* allocateBlock(uint64_t bytes) {
+// Allocates `bytes` bytes, uninitialised, so that the pages of a large block
+// are faulted in only as cells fill them.
+char* allocateBytes(uint64_t bytes) {
   void* block = std::malloc(bytes);
   if (block == nullptr) {
     throw std::bad_alloc();
@@ -20,6 +22,16 @@ char* allocateBlock(uint64_t bytes) {
 void CellArena::FreeBlock::operator()(char* block) const { std::free(block); }
 
 template <typename T>
+void CellArena::Segments<T>::FreeSegment::operator()(T* segment) const {
+  std::free(segment);
+}
+
+template <typename T>
+T* CellArena::Segments<T>::allocate(size_t count) {
+  return reinterpret_cast<T*>(allocateBytes(count * sizeof(T)));
+}
+
+template <typename T>
 CellArena::Segments<T>::Segments(const Segments& other) : size_(other.size_) {
   segments_.resize(other.segments_.size());
   for (size_t segment = 0; segment < segments_.size(); ++segment) {
@@ -28,7 +40,7 @@ CellArena::Segments<T>::Segments(const Segments& other) : size_(other.size_) {
       break;
     }
     const size_t capacity = kFirst << segment;
-    segments_[segment].reset(new T[capacity]);
+    segments_[segment].reset(allocate(capacity));
     std::memcpy(segments_[segment].get(), other.segments_[segment].get(),
                 std::min(capacity, size_ - first) * sizeof(T));
   }
@@ -42,7 +54,7 @@ void CellArena::Segments<T>::grow() {
   }
   const size_t capacity = kFirst << segment;
   if (!segments_[segment]) {
-    segments_[segment].reset(new T[capacity]);
+    segments_[segment].reset(allocate(capacity));
   }
   const size_t used = size_ - firstIndex(segment);
   tail_ = segments_[segment].get() + used;
@@ -63,6 +75,10 @@ void CellArena::Segments<T>::clear() {
   truncate(0);
 }
 
+// The two widths of ends, both needed where the header's inline code runs.
+template class CellArena::Segments<uint32_t>;
+template class CellArena::Segments<uint64_t>;
+
 CellArena::CellArena(uint64_t narrowLimit) : narrowLimit_(narrowLimit) {}
 
 CellArena::CellArena(const CellArena& other)
@@ -79,7 +95,7 @@ CellArena::CellArena(const CellArena& other)
       break;
     }
     if (other.blocks_[block]) {
-      blocks_[block].reset(allocateBlock(blockBase(block + 1) - base));
+      blocks_[block].reset(allocateBytes(blockBase(block + 1) - base));
       std::memcpy(blocks_[block].get(), other.blocks_[block].get(),
                   std::min(end_, blockBase(block + 1)) - base);
     }
@@ -114,7 +130,7 @@ uint64_t CellArena::placeFor(uint64_t length) {
     blocks_.resize(block + 1);
   }
   if (!blocks_[block]) {
-    blocks_[block].reset(allocateBlock(blockBase(block + 1) - blockBase(block)));
+    blocks_[block].reset(allocateBytes(blockBase(block + 1) - blockBase(block)));
   }
   return position;
 }

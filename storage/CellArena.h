@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,17 @@ class CellArena {
     const uint64_t base = blockBase(block);
     const uint64_t start = previous > base ? previous : base;
     return {blocks_[block].get() + (start - base), static_cast<size_t>(end - start)};
+  }
+
+  // Calls visit(index, cell) for every cell, in order: the fast way through
+  // all cells, walking the ends and blocks in step.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    if (wide_) {
+      forEachIn(wideEnds_, visit);
+    } else {
+      forEachIn(narrowEnds_, visit);
+    }
   }
 
   // Asks the processor for the end of cell `index`, which at(index) reads.
@@ -72,11 +84,11 @@ class CellArena {
 
     T operator[](size_t index) const {
       const size_t segment = segmentOf(index);
-      return segments_[segment][index - firstIndex(segment)];
+      return segments_[segment].get()[index - firstIndex(segment)];
     }
     void prefetch(size_t index) const {
       const size_t segment = segmentOf(index);
-      __builtin_prefetch(&segments_[segment][index - firstIndex(segment)]);
+      __builtin_prefetch(&segments_[segment].get()[index - firstIndex(segment)]);
     }
     void push(T value) {
       if (room_ == 0) {
@@ -87,6 +99,18 @@ class CellArena {
       ++size_;
     }
     size_t size() const { return size_; }
+    // Calls visit(value) for every entry, in order.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+      for (size_t segment = 0, first = 0; first < size_; ++segment) {
+        const size_t count = std::min(kFirst << segment, size_ - first);
+        const T* entries = segments_[segment].get();
+        for (size_t k = 0; k < count; ++k) {
+          visit(entries[k]);
+        }
+        first += count;
+      }
+    }
     void truncate(size_t count);
     void clear();
 
@@ -99,7 +123,12 @@ class CellArena {
     static size_t firstIndex(size_t segment) { return kFirst * ((size_t{1} << segment) - 1); }
     void grow();
 
-    std::vector<std::unique_ptr<T[]>> segments_;
+    struct FreeSegment {
+      void operator()(T* segment) const;
+    };
+    static T* allocate(size_t count);
+
+    std::vector<std::unique_ptr<T, FreeSegment>> segments_;
     size_t size_ = 0;
     T* tail_ = nullptr;
     size_t room_ = 0;
@@ -112,6 +141,31 @@ class CellArena {
   }
   static size_t blockOf(uint64_t position) {
     return static_cast<size_t>(std::bit_width((position >> kFirstBlockShift) + 1)) - 1;
+  }
+  template <typename T, typename Visit>
+  void forEachIn(const Segments<T>& ends, Visit& visit) const {
+    size_t index = 0;
+    uint64_t previous = 0;
+    // The block of the last byte of the last cell that had one.
+    uint64_t base = 0;
+    uint64_t limit = blockBase(1);
+    const char* bytes = blocks_.empty() ? nullptr : blocks_[0].get();
+    ends.forEach([&](uint64_t end) {
+      if (end == previous) {
+        visit(index++, std::string_view("", 0));
+        return;
+      }
+      uint64_t start = previous;
+      if (end > limit) {
+        const size_t block = blockOf(end - 1);
+        base = blockBase(block);
+        limit = blockBase(block + 1);
+        bytes = blocks_[block].get();
+        start = std::max(previous, base);
+      }
+      visit(index++, std::string_view(bytes + (start - base), static_cast<size_t>(end - start)));
+      previous = end;
+    });
   }
   uint64_t endAt(size_t index) const { return wide_ ? wideEnds_[index] : narrowEnds_[index]; }
   uint64_t startAt(size_t index) const { return index == 0 ? 0 : endAt(index - 1); }
@@ -206,6 +260,13 @@ class CellRange {
   std::string_view operator[](size_t index) const { return arena_->at(index); }
   Iterator begin() const { return Iterator(arena_, 0); }
   Iterator end() const { return Iterator(arena_, size()); }
+  // Calls visit(index, cell) for every cell, in order; faster than the iterators.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    if (arena_ != nullptr) {
+      arena_->forEach(visit);
+    }
+  }
 
   // Equal sizes and equal cells, position by position.
   friend bool operator==(const CellRange& a, const CellRange& b);

@@ -12,11 +12,18 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
+// The cells read one by one; the walk through all of them must agree.
 Cells contents(const CellArena& arena) {
   Cells cells;
   for (size_t i = 0; i < arena.size(); ++i) {
     cells.emplace_back(arena.at(i));
   }
+  Cells walked;
+  arena.forEach([&walked](size_t index, std::string_view cell) {
+    EXPECT_EQ(index, walked.size());
+    walked.emplace_back(cell);
+  });
+  EXPECT_EQ(walked, cells);
   return cells;
 }
 
