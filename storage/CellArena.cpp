@@ -102,22 +102,18 @@ CellArena::CellArena(const CellArena& other)
   }
 }
 
-void CellArena::pushEnd(uint64_t end) {
-  if (!wide_ && end > narrowLimit_) {
+void CellArena::pushWideEnd(uint64_t end) {
+  if (!wide_) {
     for (size_t i = 0; i < narrowEnds_.size(); ++i) {
       wideEnds_.push(narrowEnds_[i]);
     }
     narrowEnds_.clear();
     wide_ = true;
   }
-  if (wide_) {
-    wideEnds_.push(end);
-  } else {
-    narrowEnds_.push(static_cast<uint32_t>(end));
-  }
+  wideEnds_.push(end);
 }
 
-uint64_t CellArena::placeFor(uint64_t length) {
+uint64_t CellArena::placeInLaterBlock(uint64_t length) {
   uint64_t position = end_;
   size_t block = blockOf(position);
   if (position + length > blockBase(block + 1)) {
@@ -132,18 +128,10 @@ uint64_t CellArena::placeFor(uint64_t length) {
   if (!blocks_[block]) {
     blocks_[block].reset(allocateBytes(blockBase(block + 1) - blockBase(block)));
   }
+  tailBase_ = blockBase(block);
+  tailLimit_ = blockBase(block + 1);
+  tailBytes_ = blocks_[block].get();
   return position;
-}
-
-void CellArena::append(std::string_view cell) {
-  if (!cell.empty()) {
-    // `cell` may lie in this arena: its bytes stay where they are.
-    const uint64_t position = placeFor(cell.size());
-    std::memcpy(bytesAt(position), cell.data(), cell.size());
-    end_ = position + cell.size();
-  }
-  pushEnd(end_);
-  ++size_;
 }
 
 void CellArena::appendCopies(std::string_view cell, size_t count) {
@@ -170,8 +158,8 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
     const uint64_t sourceBase = blockBase(sourceBlock);
     const uint64_t sourceLimit = blockBase(sourceBlock + 1);
     const uint64_t start = std::max(previous, sourceBase);
-    const uint64_t position = placeFor(firstEnd - start);
-    const uint64_t limit = blockBase(blockOf(position) + 1);
+    const uint64_t position = place(firstEnd - start);
+    const uint64_t limit = tailLimit_;
     uint64_t runEnd = firstEnd;
     pushEnd(position + (firstEnd - start));
     ++size_;
@@ -186,7 +174,7 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
       ++next;
       runEnd = end;
     }
-    std::memcpy(bytesAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
+    std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
                 runEnd - start);
     end_ = position + (runEnd - start);
   }
@@ -194,6 +182,7 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
 
 void CellArena::truncate(size_t count) {
   size_ = count;
+  tailLimit_ = 0;
   end_ = count == 0 ? 0 : endAt(count - 1);
   if (wide_) {
     wideEnds_.truncate(count);

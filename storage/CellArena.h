@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -59,7 +60,16 @@ class CellArena {
   }
 
   // Appends `cell` as the last cell.
-  void append(std::string_view cell);
+  void append(std::string_view cell) {
+    if (!cell.empty()) {
+      // `cell` may lie in this arena: its bytes stay where they are.
+      const uint64_t position = place(cell.size());
+      std::memcpy(tailAt(position), cell.data(), cell.size());
+      end_ = position + cell.size();
+    }
+    pushEnd(end_);
+    ++size_;
+  }
   // Appends `count` copies of `cell`.
   void appendCopies(std::string_view cell, size_t count);
   // Appends `count` cells of `source` from position `from` on, copying their
@@ -169,15 +179,22 @@ class CellArena {
   }
   uint64_t endAt(size_t index) const { return wide_ ? wideEnds_[index] : narrowEnds_[index]; }
   uint64_t startAt(size_t index) const { return index == 0 ? 0 : endAt(index - 1); }
-  void pushEnd(uint64_t end);
-  // Returns where a text of `length` bytes goes: at the end of the text when
-  // it fits in that block, else at the start of the first later block large
-  // enough. Allocates that block.
-  uint64_t placeFor(uint64_t length);
-  char* bytesAt(uint64_t position) {
-    const size_t block = blockOf(position);
-    return blocks_[block].get() + (position - blockBase(block));
+  void pushEnd(uint64_t end) {
+    if (!wide_ && end <= narrowLimit_) {
+      narrowEnds_.push(static_cast<uint32_t>(end));
+    } else {
+      pushWideEnd(end);
+    }
   }
+  void pushWideEnd(uint64_t end);
+  // Returns where a text of `length` bytes goes, in the tail block: at the
+  // end of the text when it fits in that block, else at the start of the
+  // first later block large enough, which becomes the tail block.
+  uint64_t place(uint64_t length) {
+    return end_ + length <= tailLimit_ ? end_ : placeInLaterBlock(length);
+  }
+  uint64_t placeInLaterBlock(uint64_t length);
+  char* tailAt(uint64_t position) const { return tailBytes_ + (position - tailBase_); }
 
   struct FreeBlock {
     void operator()(char* block) const;
@@ -189,6 +206,11 @@ class CellArena {
   size_t size_ = 0;
   // The end of the last cell's text; 0 without cells.
   uint64_t end_ = 0;
+  // The block that the text ends in, where appends go: its first position,
+  // the position past it and its bytes. A limit of 0: not known.
+  uint64_t tailBase_ = 0;
+  uint64_t tailLimit_ = 0;
+  char* tailBytes_ = nullptr;
   uint64_t narrowLimit_;
   bool wide_ = false;
 };
