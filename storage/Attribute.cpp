@@ -99,7 +99,7 @@ std::vector<std::string> Attribute::getValues() const {
 
 std::string_view Attribute::cellAt(int index) const {
   if (index < 0 || index >= getSize()) {
-    return std::string_view("", 0);
+    return CellArena::kNoText;
   }
   return values_->at(static_cast<size_t>(index));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,9 @@
 // and 8 bytes each from then on.
 class CellArena {
  public:
+  // What an empty cell reads: no bytes, at an address that is not null.
+  static constexpr std::string_view kNoText = "";
+
   explicit CellArena(uint64_t narrowLimit = UINT32_MAX);
   CellArena(const CellArena& other);
   CellArena& operator=(const CellArena& other) = delete;
@@ -29,7 +31,7 @@ class CellArena {
     const uint64_t end = endAt(index);
     const uint64_t previous = startAt(index);
     if (end == previous) {
-      return std::string_view("", 0);
+      return kNoText;
     }
     // A cell that did not fit after the one before starts its block.
     const size_t block = blockOf(end - 1);
@@ -83,6 +85,12 @@ class CellArena {
   bool wide() const { return wide_; }
 
  private:
+  // The position of the highest bit set in `value`.
+  // REQUIRES: value > 0.
+  static size_t highestBit(uint64_t value) {
+    return 63 - static_cast<size_t>(__builtin_clzll(value));
+  }
+
   // An array of T in segments that double in size, the first of kFirst
   // entries: index i is found by arithmetic, and no entry ever moves.
   template <typename T>
@@ -127,9 +135,7 @@ class CellArena {
    private:
     static constexpr size_t kShift = 4;
     static constexpr size_t kFirst = size_t{1} << kShift;
-    static size_t segmentOf(size_t index) {
-      return static_cast<size_t>(std::bit_width((index >> kShift) + 1)) - 1;
-    }
+    static size_t segmentOf(size_t index) { return highestBit((index >> kShift) + 1); }
     static size_t firstIndex(size_t segment) { return kFirst * ((size_t{1} << segment) - 1); }
     void grow();
 
@@ -150,7 +156,7 @@ class CellArena {
     return ((uint64_t{1} << block) - 1) << kFirstBlockShift;
   }
   static size_t blockOf(uint64_t position) {
-    return static_cast<size_t>(std::bit_width((position >> kFirstBlockShift) + 1)) - 1;
+    return highestBit((position >> kFirstBlockShift) + 1);
   }
   template <typename T, typename Visit>
   void forEachIn(const Segments<T>& ends, Visit& visit) const {
@@ -162,7 +168,7 @@ class CellArena {
     const char* bytes = blocks_.empty() ? nullptr : blocks_[0].get();
     ends.forEach([&](uint64_t end) {
       if (end == previous) {
-        visit(index++, std::string_view("", 0));
+        visit(index++, kNoText);
         return;
       }
       uint64_t start = previous;

@@ -191,7 +191,7 @@ TEST(AttributeTest, CellOperationsAgreeWithAVectorOfStrings) {
         const Attribute copy = column;
         const std::vector<std::string> before = model;
         column.addCell("later");
-        model.push_back("later");
+        model.emplace_back("later");
         ASSERT_EQ(copy.getValues(), before);
         break;
       }

@@ -42,11 +42,7 @@ Cells awkwardCells() {
 
 TEST(CellArenaTest, CellsComeBackAsAppended) {
   const Cells cases[] = {
-      {},
-      {""},
-      {"", "", ""},
-      {"a", "bb", "", "ccc"},
-      awkwardCells(),
+      {}, {""}, {"", "", ""}, {"a", "bb", "", "ccc"}, awkwardCells(),
   };
   for (const Cells& cells : cases) {
     SCOPED_TRACE(cells.size());
@@ -86,8 +82,12 @@ TEST(CellArenaTest, AppendRangeCopiesAnyStretch) {
     std::string before;
   };
   const Case cases[] = {
-      {0, cells.size(), ""},   {0, cells.size(), "x"}, {3, 5, "0123456789"},
-      {9, 9, ""},              {17, 1, "y"},           {0, 0, "z"},
+      {0, cells.size(), ""},
+      {0, cells.size(), "x"},
+      {3, 5, "0123456789"},
+      {9, 9, ""},
+      {17, 1, "y"},
+      {0, 0, "z"},
       {1, cells.size() - 1, std::string(62, 'q')},
   };
   for (const Case& c : cases) {
@@ -234,8 +234,10 @@ TEST(CellRangeTest, ViewsCellsInOrder) {
   EXPECT_TRUE(range == CellRange(&same));
   EXPECT_FALSE(range == CellRange(&shorter));
   EXPECT_FALSE(range == CellRange(&different));
-  EXPECT_FALSE(range == CellRange());
-  EXPECT_TRUE(CellRange() == CellRange());
+  const CellRange none;
+  const CellRange alsoNone;
+  EXPECT_FALSE(range == none);
+  EXPECT_TRUE(none == alsoNone);
 }
 
 }  // namespace
