@@ -14,10 +14,10 @@
 // cells until one of them changes (copy on write), so copying a column, as a
 // projection does, copies no cell.
 //
-// Two kinds of accessor: the fixed copying interface (operator[], getValues,
-// getName, getType, display) hands out copies; the project's own views
-// (cells, cellAt) read the cells in place, for code that must not copy. A view
-// is good until the column next changes.
+// Two kinds of accessor. The fixed copying interface (operator[], getValues,
+// getName, getType) hands out copies of std::string. The project's own views
+// (cells, cellAt) read the cells in place as std::string_view, for code that
+// must not copy; a view is good until the column next changes.
 class Attribute {
  public:
   Attribute() = default;

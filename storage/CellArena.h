@@ -13,8 +13,8 @@
 // in byte blocks and, per cell, the end of its text. Blocks double in size and
 // are never moved or resized, so growth copies nothing that is stored, and a
 // view of a cell stays good while cells are appended. Each cell lies whole in
-// one block. Ends are 4 bytes each until the text passes `narrowLimit` bytes,
-// and 8 bytes each from then on.
+// one block. Ends take 4 bytes each; once the text passes `narrowLimit`
+// bytes (4 GiB) they are copied, once, into ends of 8 bytes each.
 class CellArena {
  public:
   // What an empty cell reads: no bytes, at an address that is not null.

@@ -14,10 +14,11 @@ using Tuple = std::vector<std::string>;
 // is cell i of every column. Tables filled only through insertTuple and
 // removeTuple keep all their columns equally long. Columns are held by value.
 //
-// Two kinds of accessor: the fixed copying interface (operator[], getTuple,
-// getAttributes, getAttributeNames, getTableName, display) hands out copies;
-// the project's own view, columns(), reads the columns in place for code that
-// must not copy the table. getAttributeByName hands out a stored column.
+// Two kinds of accessor. The fixed copying interface (getTableName,
+// operator[], getTuple, getAttributes, getAttributeNames) hands out copies; a
+// copied column shares its cells until one side changes. The project's own
+// view, columns(), reads the columns in place, for code that must not copy
+// the table. getAttributeByName hands out a stored column, to be changed.
 class Relation {
  public:
   explicit Relation(std::string name);
