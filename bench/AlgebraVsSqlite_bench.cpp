@@ -66,7 +66,7 @@ struct Data {
     check(sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr), db);
     for (int i = 0; i < table.tupleCount(); ++i) {
       for (int j = 0; j < 3; ++j) {
-        const std::string& cell = table.columns()[static_cast<size_t>(j)].cellAt(i);
+        const std::string_view cell = table.columns()[static_cast<size_t>(j)].cellAt(i);
         sqlite3_bind_text(statement, j + 1, cell.data(), static_cast<int>(cell.size()),
                           SQLITE_STATIC);
       }

@@ -1,6 +1,7 @@
 #include "engine/Condition.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace {
 // Whether `cell` equals `value`. Sizes, first and last characters are
 // compared in line before the call that compares the rest: on a large column
 // most cells differ in one of them.
-bool sameText(const std::string& cell, const std::string& value) {
+bool sameText(std::string_view cell, std::string_view value) {
   const size_t size = value.size();
   if (cell.size() != size) {
     return false;
@@ -48,12 +49,11 @@ Relation equality(const std::string& columnName, const std::string& value, const
 
   // The key column decides the tuple positions; a shorter column reads as "".
   std::vector<int> matches;
-  const std::vector<std::string>& keys = key->cells();
-  for (size_t j = 0; j < keys.size(); ++j) {
-    if (sameText(keys[j], value)) {
+  key->cells().forEach([&matches, &value](size_t j, std::string_view cell) {
+    if (sameText(cell, value)) {
       matches.push_back(static_cast<int>(j));
     }
-  }
+  });
   // Every selected cell of the key column is `value`: it is not read again.
   for (size_t i = 0; i < source.size(); ++i) {
     result[i].reserve(static_cast<int>(matches.size()));

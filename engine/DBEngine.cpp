@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <utility>
 
@@ -68,27 +67,15 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
   relations_[static_cast<size_t>(positions.back())].insertTuple(std::move(tuple));
 }
 
-void DBEngine::storeCommands(const std::string& line) {
-  commands_ += line;
-  commands_ += '\n';
-}
+void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
 
 void DBEngine::save() { writeLog("savefile.txt"); }
 
 void DBEngine::save(const std::string& name) { writeLog(name + ".txt"); }
 
 void DBEngine::writeLog(const std::string& fileName) const {
-  // No file name holds a NUL byte: opening one would write the file named by
-  // the bytes before it instead.
-  if (fileName.find('\0') == std::string::npos) {
-    std::ofstream file(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (file.is_open()) {
-      file.write(commands_.data(), static_cast<std::streamsize>(commands_.size()));
-      file.close();
-    }
-    if (!file.fail()) {
-      return;
-    }
+  if (commands_.writeFile(fileName)) {
+    return;
   }
   std::cout << "Failure to save: could not write the file " << fileName << ".\n" << std::flush;
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/CommandLog.h"
 #include "storage/Relation.h"
 
 // A DBEngine is the database of one run: the catalogue of tables, by value in
@@ -83,9 +84,8 @@ class DBEngine {
   void writeLog(const std::string& fileName) const;
 
   std::vector<Relation> relations_;
-  // The command log, kept as the bytes of the file that save writes: every
-  // entry followed by "\n". One buffer keeps a million-line log compact.
-  std::string commands_;
+  // The command log, kept as the bytes of the file that save writes.
+  CommandLog commands_;
   // The name index, which lookups bring up to date first (so it is mutable):
   // the catalogue positions of the tables of each name, in catalogue order;
   // the name each position is listed under; and the positions whose table has

@@ -1,6 +1,7 @@
 #include "engine/TupleSet.h"
 
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -24,12 +25,13 @@ uint64_t finishHash(uint64_t hash) {
 
 std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
   std::vector<uint64_t> hashes(static_cast<size_t>(count), 0);
-  const std::hash<std::string> cellHash;
+  const std::hash<std::string_view> cellHash;
   for (const Attribute& column : table.columns()) {
-    for (int i = 0; i < count; ++i) {
-      hashes[static_cast<size_t>(i)] =
-          combineHash(hashes[static_cast<size_t>(i)], cellHash(column.cellAt(i)));
-    }
+    column.cells().forEach([&](size_t i, std::string_view cell) {
+      if (i < hashes.size()) {
+        hashes[i] = combineHash(hashes[i], cellHash(cell));
+      }
+    });
   }
   for (uint64_t& hash : hashes) {
     hash = finishHash(hash);

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "engine/Prefetch.h"
+#include "storage/Prefetch.h"
 #include "storage/Relation.h"
 
 // Returns the hash of each of the first `count` tuples of `table`, reading
@@ -39,11 +39,10 @@ class TupleSet {
     }
     const uint32_t id = static_cast<uint32_t>(entry) - 1;
     for (size_t j = 0; j < first_.size(); ++j) {
-      const std::string& candidate = cell(id, j);
       if (characters) {
-        prefetch(candidate.data());
+        prefetch(cell(id, j).data());
       } else {
-        prefetch(&candidate);
+        prefetchEnd(id, j);
       }
     }
   }
@@ -73,11 +72,19 @@ class TupleSet {
     }
     return true;
   }
-  const std::string& cell(uint32_t id, size_t column) const {
+  std::string_view cell(uint32_t id, size_t column) const {
     if (id < firstCount_) {
       return first_[column].cellAt(static_cast<int>(id));
     }
     return second_[column].cellAt(static_cast<int>(id - firstCount_));
+  }
+  // Asks for where the cell's bytes are recorded, ahead of reading them.
+  void prefetchEnd(uint32_t id, size_t column) const {
+    if (id < firstCount_) {
+      first_[column].prefetchCell(static_cast<int>(id));
+    } else {
+      second_[column].prefetchCell(static_cast<int>(id - firstCount_));
+    }
   }
 
   const std::vector<Attribute>& first_;

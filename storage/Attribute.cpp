@@ -11,31 +11,20 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
-namespace {
-
-// What a column without cells reads, and a position outside its cells.
-const std::vector<std::string> kNoCells;
-const std::string kMissing;
-
-}  // namespace
-
-const std::vector<std::string>& Attribute::cells() const { return values_ ? *values_ : kNoCells; }
-
-std::vector<std::string>& Attribute::writableCells() {
+CellArena& Attribute::writableCells() {
   if (!values_) {
-    values_ = std::make_shared<std::vector<std::string>>();
+    values_ = std::make_shared<CellArena>();
   } else if (values_.use_count() > 1) {
-    values_ = std::make_shared<std::vector<std::string>>(*values_);
+    values_ = std::make_shared<CellArena>(*values_);
   }
   return *values_;
 }
 
-void Attribute::addCell(std::string value) { writableCells().push_back(std::move(value)); }
+void Attribute::addCell(std::string_view value) { writableCells().append(value); }
 
-void Attribute::addCopies(const std::string& value, int count) {
+void Attribute::addCopies(std::string_view value, int count) {
   if (count > 0) {
-    std::vector<std::string>& values = writableCells();
-    values.insert(values.end(), static_cast<size_t>(count), value);
+    writableCells().appendCopies(value, static_cast<size_t>(count));
   }
 }
 
@@ -45,32 +34,40 @@ void Attribute::addCells(const Attribute& source, int count) {
     return;
   }
   const int present = std::min(count, source.getSize());
-  const std::vector<std::string>& cells = source.cells();
-  std::vector<std::string>& values = writableCells();
-  values.insert(values.end(), cells.begin(), cells.begin() + present);
-  values.resize(values.size() + static_cast<size_t>(count - present));
+  CellArena& values = writableCells();
+  if (present > 0) {
+    values.appendRange(*source.values_, 0, static_cast<size_t>(present));
+  }
+  values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
 }
 
 void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
   assert(&source != this);
-  // Positions far apart defeat the hardware prefetcher on a large column, so
-  // each cell is asked for ahead of its copy: the string itself some
-  // positions ahead, the characters it points to half as far.
-  constexpr size_t kAhead = 16;
-  const size_t count = positions.size();
-  const std::vector<std::string>& cells = source.cells();
-  std::vector<std::string>& values = writableCells();
-  const auto inRange = [&cells](int position) {
-    return position >= 0 && static_cast<size_t>(position) < cells.size();
-  };
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count && inRange(positions[k + kAhead])) {
-      __builtin_prefetch(&cells[static_cast<size_t>(positions[k + kAhead])]);
+  if (positions.empty()) {
+    return;
+  }
+  CellArena& values = writableCells();
+  const int size = source.getSize();
+  // Runs of consecutive positions are copied as ranges, the text in bulk.
+  size_t k = 0;
+  while (k < positions.size()) {
+    const int first = positions[k];
+    if (first < 0 || first >= size) {
+      values.append(std::string_view());
+      ++k;
+      continue;
     }
-    if (k + kAhead / 2 < count && inRange(positions[k + kAhead / 2])) {
-      __builtin_prefetch(cells[static_cast<size_t>(positions[k + kAhead / 2])].data());
+    size_t run = 1;
+    while (k + run < positions.size() && positions[k + run] == first + static_cast<int>(run) &&
+           positions[k + run] < size) {
+      ++run;
     }
-    values.push_back(source.cellAt(positions[k]));
+    if (run == 1) {
+      values.append(source.values_->at(static_cast<size_t>(first)));
+    } else {
+      values.appendRange(*source.values_, static_cast<size_t>(first), run);
+    }
+    k += run;
   }
 }
 
@@ -78,22 +75,39 @@ void Attribute::removeCell(int index) {
   if (index < 0 || index >= getSize()) {
     return;
   }
-  std::vector<std::string>& values = writableCells();
-  values.erase(values.begin() + index);
+  CellArena& values = writableCells();
+  // The cells after `index` are set aside, then appended again after it.
+  std::vector<std::string> later;
+  later.reserve(values.size() - static_cast<size_t>(index) - 1);
+  for (size_t i = static_cast<size_t>(index) + 1; i < values.size(); ++i) {
+    later.emplace_back(values.at(i));
+  }
+  values.truncate(static_cast<size_t>(index));
+  for (const std::string& cell : later) {
+    values.append(cell);
+  }
 }
 
-std::string Attribute::operator[](int index) const {
-  if (index < 0 || index >= getSize()) {
-    return std::string();
-  }
-  return cells()[static_cast<size_t>(index)];
+std::string Attribute::operator[](int index) const { return std::string(cellAt(index)); }
+
+std::vector<std::string> Attribute::getValues() const {
+  std::vector<std::string> values;
+  values.reserve(static_cast<size_t>(getSize()));
+  cells().forEach([&values](size_t, std::string_view cell) { values.emplace_back(cell); });
+  return values;
 }
 
-const std::string& Attribute::cellAt(int index) const {
+std::string_view Attribute::cellAt(int index) const {
   if (index < 0 || index >= getSize()) {
-    return kMissing;
+    return CellArena::kNoText;
   }
-  return cells()[static_cast<size_t>(index)];
+  return values_->at(static_cast<size_t>(index));
+}
+
+void Attribute::prefetchCell(int index) const {
+  if (index >= 0 && index < getSize()) {
+    values_->prefetch(static_cast<size_t>(index));
+  }
 }
 
 void Attribute::setName(std::string name) { name_ = std::move(name); }
@@ -108,18 +122,15 @@ std::string Attribute::displayType() const {
 void Attribute::display() const {
   std::ostream& out = std::cout;
   out << "-------------\n" << name_ << '\n' << displayType() << "\n\n";
-  for (const std::string& cell : cells()) {
-    out << cell << '\n';
-  }
+  cells().forEach([&out](size_t, std::string_view cell) {
+    out.write(cell.data(), static_cast<std::streamsize>(cell.size()));
+    out.put('\n');
+  });
   out << "-------------\n";
 }
 
 void Attribute::clearAllValues() { values_.reset(); }
 
-void Attribute::reserve(int count) {
-  if (count > 0) {
-    writableCells().reserve(static_cast<size_t>(count));
-  }
-}
+void Attribute::reserve(int /*count*/) {}
 
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }

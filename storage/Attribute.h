@@ -2,13 +2,22 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "storage/CellArena.h"
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
-// Copies of a column share its cells until one of them changes (copy on
-// write), so copying a column, as a projection does, copies no cell.
+// The cells are kept as bytes in a CellArena. Copies of a column share its
+// cells until one of them changes (copy on write), so copying a column, as a
+// projection does, copies no cell.
+//
+// Two kinds of accessor. The fixed copying interface (operator[], getValues,
+// getName, getType) hands out copies of std::string. The project's own views
+// (cells, cellAt) read the cells in place as std::string_view, for code that
+// must not copy; a view is good until the column next changes.
 class Attribute {
  public:
   Attribute() = default;
@@ -16,33 +25,43 @@ class Attribute {
   Attribute(std::string name, std::string type, bool key, int length);
 
   // Appends the value as the last cell.
-  void addCell(std::string value);
+  void addCell(std::string_view value);
   // Appends `count` copies of `value`.
-  void addCopies(const std::string& value, int count);
+  void addCopies(std::string_view value, int count);
   // Appends copies of the cells of `source` at positions 0 to `count` less
-  // one; a position past its last cell adds "".
+  // one; a position past its last cell adds "". Copies the text in bulk.
   // REQUIRES: `source` is another column.
   void addCells(const Attribute& source, int count);
   // Appends copies of the cells of `source` at `positions`, in that order; a
   // position outside its cells adds "".
   // REQUIRES: `source` is another column.
   void addCellsAt(const Attribute& source, const std::vector<int>& positions);
-  // Removes the cell at `index`; the later cells move up. Out of range: does nothing.
+  // Removes the cell at `index`; the later cells move up, at a cost in the
+  // number of cells after it. Out of range: does nothing.
   void removeCell(int index);
+
+  // The fixed copying interface.
+
   // Returns a copy of the cell at `index`; out of range: the empty string.
   std::string operator[](int index) const;
+  // Returns a copy of every cell, in order.
+  std::vector<std::string> getValues() const;
 
-  std::vector<std::string> getValues() const { return cells(); }
-  // Read-only view of the cells, for code that must not copy a whole column.
-  const std::vector<std::string>& cells() const;
-  // Returns the cell at `index` in place; out of range: an empty string.
-  const std::string& cellAt(int index) const;
+  // The project's own views.
+
+  // Every cell, in place.
+  CellRange cells() const { return CellRange(values_.get()); }
+  // Returns the cell at `index` in place; out of range: an empty view.
+  std::string_view cellAt(int index) const;
+  // Asks the processor for what cellAt(index) reads first, ahead of the call.
+  void prefetchCell(int index) const;
 
   std::string getName() const { return name_; }
   void setName(std::string name);
   std::string getType() const { return type_; }
   bool isKey() const { return key_; }
-  int getSize() const { return static_cast<int>(cells().size()); }
+  // The number of cells (not the declared length).
+  int getSize() const { return values_ ? static_cast<int>(values_->size()) : 0; }
   int getLength() const { return length_; }
 
   // Writes the type text as listings show it: "VARCHAR" gets "(length)" appended.
@@ -51,17 +70,18 @@ class Attribute {
   void display() const;
   // Removes every cell; name, type, key flag and declared length stay.
   void clearAllValues();
-  // Reserves room for `count` cells.
+  // Kept for callers that know how many cells will come: cells never move
+  // as a column grows, so there is nothing to reserve.
   void reserve(int count);
   // Returns a column with this one's name, type, key flag and declared length, and no cells.
   Attribute withoutCells() const;
 
  private:
   // The cells, for a change: a copy of its own when they are shared.
-  std::vector<std::string>& writableCells();
+  CellArena& writableCells();
 
   // Null while the column has never held a cell (and after a move).
-  std::shared_ptr<std::vector<std::string>> values_;
+  std::shared_ptr<CellArena> values_;
   std::string name_;
   std::string type_;
   bool key_ = false;

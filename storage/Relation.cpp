@@ -86,7 +86,17 @@ void Relation::insertTuple(Tuple tuple) {
     return;
   }
   for (size_t i = 0; i < attributes_.size(); ++i) {
-    attributes_[i].addCell(std::move(tuple[i]));
+    attributes_[i].addCell(tuple[i]);
+  }
+}
+
+void Relation::appendTuple(std::span<const std::string_view> values) {
+  if (values.size() != attributes_.size()) {
+    std::cout << "Failure to insert: the sizes do not match.";
+    return;
+  }
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    attributes_[i].addCell(values[i]);
   }
 }
 
@@ -101,16 +111,11 @@ void Relation::insertFromRelation(const Relation& other) {
       return;
     }
   }
-  // Copy the source cells first: `other` may be this very table.
-  std::vector<std::vector<std::string>> source;
-  source.reserve(attributes_.size());
-  for (const Attribute& column : other.attributes_) {
-    source.push_back(column.cells());
-  }
   for (size_t i = 0; i < attributes_.size(); ++i) {
-    for (std::string& cell : source[i]) {
-      attributes_[i].addCell(std::move(cell));
-    }
+    // A copy shares the source's cells: `other` may be this very table, whose
+    // column then takes cells of its own before it grows.
+    const Attribute source = other.attributes_[i];
+    attributes_[i].addCells(source, source.getSize());
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/Attribute.h"
@@ -12,6 +14,12 @@ using Tuple = std::vector<std::string>;
 // A Relation is a named table kept column by column: the tuple at position i
 // is cell i of every column. Tables filled only through insertTuple and
 // removeTuple keep all their columns equally long. Columns are held by value.
+//
+// Two kinds of accessor. The fixed copying interface (getTableName,
+// operator[], getTuple, getAttributes, getAttributeNames) hands out copies; a
+// copied column shares its cells until one side changes. The project's own
+// view, columns(), reads the columns in place, for code that must not copy
+// the table. getAttributeByName hands out a stored column, to be changed.
 class Relation {
  public:
   explicit Relation(std::string name);
@@ -36,12 +44,16 @@ class Relation {
   void renameAttribute(const std::string& oldName, std::string newName);
   // Renames the column at `index`; out of range: does nothing.
   void renameAttributeAt(int index, std::string newName);
+  // The number of columns (not of tuples: see tupleCount).
   int getSize() const { return static_cast<int>(attributes_.size()); }
   // The number of cells of the first column; 0 without columns.
   int tupleCount() const;
   void display() const;
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
   void insertTuple(Tuple tuple);
+  // Appends one tuple from views of its values, with insertTuple's check and
+  // message, building no string.
+  void appendTuple(std::span<const std::string_view> values);
   // Appends every cell of `other`, whose column names must match position by position.
   void insertFromRelation(const Relation& other);
   // Removes tuple `index`. Out of bounds: prints the message, no change.

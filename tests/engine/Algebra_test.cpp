@@ -304,7 +304,7 @@ Relation uneven(const std::string& name, const Names& names, const Cells& cells)
 Cells cellsOf(const Relation& relation) {
   Cells result;
   for (const Attribute& column : relation.columns()) {
-    result.push_back(column.cells());
+    result.push_back(column.getValues());
   }
   return result;
 }

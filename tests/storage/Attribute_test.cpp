@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,110 @@ TEST(AttributeTest, MovedFromColumnIsEmptyAndUsable) {
   EXPECT_EQ(column.cellAt(0), "2");
   // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(taken.getValues(), std::vector<std::string>{"1"});
+}
+
+// Every way of adding cells, and removing them, against a vector of strings
+// that does the same: cells of many lengths, empty ones and out-of-range
+// positions included.
+TEST(AttributeTest, CellOperationsAgreeWithAVectorOfStrings) {
+  std::mt19937 random(11);
+  Attribute column("a", "VARCHAR", false, 20);
+  Attribute source("s", "VARCHAR", false, 20);
+  std::vector<std::string> model;
+  std::vector<std::string> sourceModel;
+  const auto cellOf = [](const std::vector<std::string>& cells, int position) {
+    return position >= 0 && position < static_cast<int>(cells.size())
+               ? cells[static_cast<size_t>(position)]
+               : std::string();
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const size_t length = random() % 10 == 0 ? random() % 300 : random() % 5;
+    const std::string cell(length, static_cast<char>('a' + random() % 26));
+    switch (random() % 7) {
+      case 0:
+        column.addCell(cell);
+        model.push_back(cell);
+        break;
+      case 1:
+        source.addCell(cell);
+        sourceModel.push_back(cell);
+        break;
+      case 2: {
+        const int count = static_cast<int>(random() % 4);
+        column.addCopies(cell, count);
+        model.insert(model.end(), static_cast<size_t>(count), cell);
+        break;
+      }
+      case 3: {
+        const int count = static_cast<int>(random() % (sourceModel.size() + 3));
+        column.addCells(source, count);
+        for (int i = 0; i < count; ++i) {
+          model.push_back(cellOf(sourceModel, i));
+        }
+        break;
+      }
+      case 4: {
+        // Runs of consecutive positions, single ones and some outside.
+        std::vector<int> positions;
+        int at = static_cast<int>(random() % (sourceModel.size() + 2)) - 1;
+        for (int k = static_cast<int>(random() % 8); k > 0; --k) {
+          positions.push_back(at);
+          at = random() % 3 == 0 ? static_cast<int>(random() % (sourceModel.size() + 2)) - 1
+                                 : at + 1;
+        }
+        column.addCellsAt(source, positions);
+        for (int position : positions) {
+          model.push_back(cellOf(sourceModel, position));
+        }
+        break;
+      }
+      case 5:
+        if (random() % 3 == 0) {
+          const int index = static_cast<int>(random() % (model.size() + 1));
+          column.removeCell(index);
+          if (index < static_cast<int>(model.size())) {
+            model.erase(model.begin() + index);
+          }
+        }
+        break;
+      default: {
+        // A copy taken now keeps what the column holds now.
+        const Attribute copy = column;
+        const std::vector<std::string> before = model;
+        column.addCell("later");
+        model.emplace_back("later");
+        ASSERT_EQ(copy.getValues(), before);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(column.getValues(), model);
+  ASSERT_EQ(source.getValues(), sourceModel);
+  ASSERT_EQ(column.getSize(), static_cast<int>(model.size()));
+  for (int i = 0; i < column.getSize(); ++i) {
+    ASSERT_EQ(column[i], model[static_cast<size_t>(i)]);
+    ASSERT_EQ(column.cellAt(i), model[static_cast<size_t>(i)]);
+    ASSERT_EQ(column.cells()[static_cast<size_t>(i)], model[static_cast<size_t>(i)]);
+  }
+}
+
+// The views read the cells in place: the same bytes as the copies, and no
+// cell is copied by taking them.
+TEST(AttributeTest, ViewsReadTheCellsInPlace) {
+  Attribute column("a", "VARCHAR", false, 8);
+  column.addCell("one");
+  column.addCell("");
+  column.addCell(std::string(100, 'x'));
+  const CellRange cells = column.cells();
+  ASSERT_EQ(cells.size(), 3U);
+  EXPECT_EQ(cells[0].data(), column.cellAt(0).data());
+  EXPECT_EQ(cells[2], std::string(100, 'x'));
+  EXPECT_EQ(column.cellAt(1), "");
+  EXPECT_EQ(column.cellAt(3), "");
+  EXPECT_EQ(column.cellAt(-1), "");
+  EXPECT_TRUE(Attribute().cells().empty());
+  const Attribute copy = column;
+  EXPECT_EQ(copy.cellAt(2).data(), column.cellAt(2).data());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/Output.h"
@@ -131,6 +132,26 @@ TEST(RelationTest, DisplayPrintsNameAndColumns) {
             "--------------------------\n");
   EXPECT_EQ(printedBy([&] { Relation("empty").display(); }),
             "--------------------------\nempty\n--------------------------\n");
+}
+
+// The append from views takes the same tuples as insertTuple and refuses the
+// same ones, with the same message.
+TEST(RelationTest, AppendTupleFromViewsMatchesInsertTuple) {
+  const std::vector<Tuple> offered = {{"1", "2"}, {"x"}, {"", "y"}, {"a", "b", "c"}, {}, {"3", ""}};
+  Relation byValue = makeVarcharTable("t", {"a", "b"}, {});
+  Relation byView = makeVarcharTable("t", {"a", "b"}, {});
+  for (const Tuple& tuple : offered) {
+    SCOPED_TRACE(tuple.size());
+    testing::internal::CaptureStdout();
+    byValue.insertTuple(tuple);
+    const std::string valueOutput = testing::internal::GetCapturedStdout();
+    const std::vector<std::string_view> views(tuple.begin(), tuple.end());
+    testing::internal::CaptureStdout();
+    byView.appendTuple(views);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), valueOutput);
+  }
+  EXPECT_EQ(tuplesOf(byView), tuplesOf(byValue));
+  EXPECT_EQ(tuplesOf(byView), (std::vector<Tuple>{{"1", "2"}, {"", "y"}, {"3", ""}}));
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+#include "storage/CellArena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Cells = std::vector<std::string>;
+
+// The cells read one by one; the walk through all of them must agree.
+Cells contents(const CellArena& arena) {
+  Cells cells;
+  for (size_t i = 0; i < arena.size(); ++i) {
+    cells.emplace_back(arena.at(i));
+  }
+  Cells walked;
+  arena.forEach([&walked](size_t index, std::string_view cell) {
+    EXPECT_EQ(index, walked.size());
+    walked.emplace_back(cell);
+  });
+  EXPECT_EQ(walked, cells);
+  return cells;
+}
+
+// Cells of lengths that fill the first blocks exactly, leave them one byte
+// short, pass one or more whole blocks, and sit empty between them.
+Cells awkwardCells() {
+  Cells cells;
+  const size_t lengths[] = {64, 0, 1, 63, 0, 0, 127, 129, 5, 1000, 0, 3, 4096, 2, 255, 256, 0, 7};
+  char letter = 'a';
+  for (size_t length : lengths) {
+    cells.push_back(std::string(length, letter));
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+  }
+  return cells;
+}
+
+TEST(CellArenaTest, CellsComeBackAsAppended) {
+  const Cells cases[] = {
+      {}, {""}, {"", "", ""}, {"a", "bb", "", "ccc"}, awkwardCells(),
+  };
+  for (const Cells& cells : cases) {
+    SCOPED_TRACE(cells.size());
+    CellArena arena;
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    EXPECT_EQ(arena.size(), cells.size());
+    EXPECT_EQ(contents(arena), cells);
+    EXPECT_FALSE(arena.wide());
+  }
+}
+
+// A view of a cell keeps pointing at the same bytes while many more cells
+// are appended: blocks are never moved.
+TEST(CellArenaTest, ViewsSurviveGrowth) {
+  CellArena arena;
+  arena.append("first");
+  const std::string_view first = arena.at(0);
+  for (int i = 0; i < 100000; ++i) {
+    arena.append(std::to_string(i));
+  }
+  EXPECT_EQ(arena.at(0).data(), first.data());
+  EXPECT_EQ(first, "first");
+  EXPECT_EQ(arena.at(100000), "99999");
+}
+
+TEST(CellArenaTest, AppendRangeCopiesAnyStretch) {
+  CellArena source;
+  const Cells cells = awkwardCells();
+  for (const std::string& cell : cells) {
+    source.append(cell);
+  }
+  struct Case {
+    size_t from;
+    size_t count;
+    std::string before;
+  };
+  const Case cases[] = {
+      {0, cells.size(), ""},
+      {0, cells.size(), "x"},
+      {3, 5, "0123456789"},
+      {9, 9, ""},
+      {17, 1, "y"},
+      {0, 0, "z"},
+      {1, cells.size() - 1, std::string(62, 'q')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    CellArena target;
+    target.append(c.before);
+    target.appendRange(source, c.from, c.count);
+    Cells expected = {c.before};
+    expected.insert(expected.end(), cells.begin() + static_cast<std::ptrdiff_t>(c.from),
+                    cells.begin() + static_cast<std::ptrdiff_t>(c.from + c.count));
+    EXPECT_EQ(contents(target), expected);
+  }
+}
+
+// Past the limit of 4-byte ends every end is kept in 8 bytes, and every cell
+// still reads back; a low limit stands in for 4 GiB.
+TEST(CellArenaTest, EndsWidenPastTheNarrowLimit) {
+  CellArena arena(1000);
+  Cells cells;
+  for (int i = 0; i < 300; ++i) {
+    cells.push_back(std::string(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26)));
+    arena.append(cells.back());
+  }
+  EXPECT_TRUE(arena.wide());
+  EXPECT_EQ(contents(arena), cells);
+
+  const CellArena copy = arena;
+  EXPECT_TRUE(copy.wide());
+  EXPECT_EQ(contents(copy), cells);
+
+  CellArena target(1000);
+  target.appendRange(arena, 0, arena.size());
+  EXPECT_EQ(contents(target), cells);
+  target.truncate(10);
+  target.append("after");
+  Cells expected(cells.begin(), cells.begin() + 10);
+  expected.push_back("after");
+  EXPECT_EQ(contents(target), expected);
+}
+
+TEST(CellArenaTest, TruncateThenAppendReusesThePlace) {
+  const Cells cells = awkwardCells();
+  for (size_t keep = 0; keep <= cells.size(); ++keep) {
+    SCOPED_TRACE(keep);
+    CellArena arena;
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    arena.truncate(keep);
+    arena.append("new");
+    arena.append(std::string(300, 'n'));
+    Cells expected(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(keep));
+    expected.push_back("new");
+    expected.push_back(std::string(300, 'n'));
+    EXPECT_EQ(contents(arena), expected);
+  }
+}
+
+TEST(CellArenaTest, CopyIsIndependent) {
+  CellArena arena;
+  for (const std::string& cell : awkwardCells()) {
+    arena.append(cell);
+  }
+  CellArena copy = arena;
+  copy.truncate(2);
+  copy.append("copy");
+  arena.append("original");
+  Cells expected = awkwardCells();
+  expected.push_back("original");
+  EXPECT_EQ(contents(arena), expected);
+  EXPECT_EQ(contents(copy), (Cells{expected[0], expected[1], "copy"}));
+}
+
+// Random cells of random lengths, in bulk and one by one, against a vector
+// of strings that does the same.
+TEST(CellArenaTest, AgreesWithAVectorOfStrings) {
+  std::mt19937 random(7);
+  for (uint64_t limit : {uint64_t{UINT32_MAX}, uint64_t{5000}}) {
+    SCOPED_TRACE(limit);
+    CellArena arena(limit);
+    CellArena other;
+    Cells model;
+    Cells otherModel;
+    for (int step = 0; step < 4000; ++step) {
+      const unsigned pick = random() % 10;
+      const size_t length = random() % 8 == 0 ? random() % 700 : random() % 6;
+      const std::string cell(length, static_cast<char>('a' + random() % 26));
+      if (pick < 5) {
+        arena.append(cell);
+        model.push_back(cell);
+      } else if (pick < 7) {
+        other.append(cell);
+        otherModel.push_back(cell);
+      } else if (pick < 8 && !otherModel.empty()) {
+        const size_t from = random() % otherModel.size();
+        const size_t count = random() % (otherModel.size() - from + 1);
+        arena.appendRange(other, from, count);
+        model.insert(model.end(), otherModel.begin() + static_cast<std::ptrdiff_t>(from),
+                     otherModel.begin() + static_cast<std::ptrdiff_t>(from + count));
+      } else if (pick < 9) {
+        const size_t count = random() % 4;
+        arena.appendCopies(cell, count);
+        model.insert(model.end(), count, cell);
+      } else if (!model.empty() && random() % 4 == 0) {
+        const size_t keep = random() % model.size();
+        arena.truncate(keep);
+        model.resize(keep);
+      }
+    }
+    EXPECT_EQ(contents(arena), model);
+    EXPECT_EQ(contents(other), otherModel);
+  }
+}
+
+TEST(CellRangeTest, ViewsCellsInOrder) {
+  CellArena arena;
+  for (const char* cell : {"x", "", "yz"}) {
+    arena.append(cell);
+  }
+  const CellRange range(&arena);
+  EXPECT_EQ(range.size(), 3U);
+  EXPECT_EQ(range[2], "yz");
+  Cells seen;
+  for (std::string_view cell : range) {
+    seen.emplace_back(cell);
+  }
+  EXPECT_EQ(seen, (Cells{"x", "", "yz"}));
+  EXPECT_EQ(range.end() - range.begin(), 3);
+  EXPECT_TRUE(CellRange().empty());
+  EXPECT_EQ(CellRange().begin(), CellRange().end());
+
+  CellArena same;
+  CellArena shorter;
+  CellArena different;
+  for (const char* cell : {"x", "", "yz"}) {
+    same.append(cell);
+  }
+  for (const char* cell : {"x", ""}) {
+    shorter.append(cell);
+  }
+  for (const char* cell : {"x", "y", "z"}) {
+    different.append(cell);
+  }
+  EXPECT_TRUE(range == CellRange(&same));
+  EXPECT_FALSE(range == CellRange(&shorter));
+  EXPECT_FALSE(range == CellRange(&different));
+  const CellRange none;
+  const CellRange alsoNone;
+  EXPECT_FALSE(range == none);
+  EXPECT_TRUE(none == alsoNone);
+}
+
+}  // namespace
