@@ -33,6 +33,13 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
   relations_[static_cast<size_t>(positions.back())].insertTuple(std::move(tuple));
 }
 
+void DBEngine::insertValues(std::span<const int> positions,
+                            std::span<const std::string_view> values) {
+  for (const int position : positions) {
+    relations_[static_cast<size_t>(position)].appendTuple(values);
+  }
+}
+
 void DBEngine::storeCommands(const std::string& line) {
   commands_ += line;
   commands_ += '\n';
@@ -64,6 +71,15 @@ const Relation* DBEngine::findTable(const std::string& name) const {
     return nullptr;
   }
   return &relations_[static_cast<size_t>(found->second.front())];
+}
+
+std::span<const int> DBEngine::tablePositions(const std::string& name) {
+  auto found = positions_.find(name);
+  if (found == positions_.end()) {
+    std::cout << "No Relation with this name.\n";
+    endRun(1);
+  }
+  return found->second;
 }
 
 Relation& DBEngine::getTableFromName(const std::string& name) {

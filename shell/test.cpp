@@ -10,6 +10,7 @@
 
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
+#include "shell/OutputBuffer.h"
 #include "shell/SampleDatabase.h"
 
 namespace {
@@ -73,11 +74,10 @@ class LineReader {
 }  // namespace
 
 int main() {
-  // Standard output gets its own large buffer, flushed before each read
-  // that may wait (LineReader) and when the run ends (DBEngine::endRun).
-  std::ios::sync_with_stdio(false);
-  static char outputBuffer[1 << 16];
-  std::cout.rdbuf()->pubsetbuf(outputBuffer, sizeof outputBuffer);
+  // Standard output goes through the shell's own 64 KiB buffer, flushed
+  // before each read that may wait (LineReader) and when the run ends
+  // (DBEngine::endRun, and this object's destruction at exit).
+  static StdoutBuffer output;
 
   DBEngine engine;
   createSampleTables(engine);
@@ -85,13 +85,14 @@ int main() {
   engine.getTableFromName("MoarFood").display();
 
   LineReader input;
+  LineParser parser;
   std::string line;
   while (true) {
     std::cout << "Enter DBMS Commands: ";
     if (!input.next(line)) {
       break;
     }
-    parse(line, engine);
+    parser.parse(line, engine);
   }
   std::cout.flush();
   return 0;

@@ -90,6 +90,16 @@ void Relation::insertTuple(Tuple tuple) {
   }
 }
 
+void Relation::appendTuple(std::span<const std::string_view> values) {
+  if (values.size() != attributes_.size()) {
+    std::cout << "Failure to insert: the sizes do not match.";
+    return;
+  }
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    attributes_[i].addCell(std::string(values[i]));
+  }
+}
+
 void Relation::insertFromRelation(const Relation& other) {
   if (other.attributes_.size() != attributes_.size()) {
     std::cout << "Failure to insert: the sizes do not match.";

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/Attribute.h"
@@ -41,6 +43,9 @@ class Relation {
   void display() const;
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
   void insertTuple(Tuple tuple);
+  // Appends one tuple from views of its values, with insertTuple's check and
+  // message, building no string.
+  void appendTuple(std::span<const std::string_view> values);
   // Appends every cell of `other`, whose column names must match position by position.
   void insertFromRelation(const Relation& other);
   // Removes tuple `index`. Out of bounds: prints the message, no change.
