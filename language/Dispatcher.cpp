@@ -81,6 +81,8 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
 
 }  // namespace
 
+// The interface takes the list by value; the dispatcher reads it in place.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void par_line(TokenList tokens, DBEngine& engine) {
   const TokenViews views(tokens.begin(), tokens.end());
   InsertScratch insert;

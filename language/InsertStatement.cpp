@@ -83,13 +83,8 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
   }
   if (cursor.firstIs("(")) {
     cursor.skip();
-    // Each column's type is read once, not once per value.
-    scratch.integerColumns.clear();
-    for (const Attribute& column : columns) {
-      scratch.integerColumns.push_back(column.getType() == "INTEGER" ? 1 : 0);
-    }
     scratch.values.clear();
-    for (const char integer : scratch.integerColumns) {
+    for (const Attribute& column : columns) {
       if (!cursor.need()) {
         return cursor.read();
       }
@@ -102,7 +97,8 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
       }
       const std::string_view value = cursor.first();
       const bool quoted = value.front() == '"';  // tokens are never empty
-      if (integer != 0) {
+      // The type is read in place, once per statement, not copied.
+      if (column.typeText() == "INTEGER") {
         if (quoted) {
           std::cout << "Incorrect type matching. Tried to insert string.\n";
           stopInsert(columns, engine);

@@ -15,11 +15,10 @@ class DBEngine;
 TokenList insertCMD(TokenList tokens, DBEngine& engine);
 
 // What INSERT keeps from one statement to the next, so that in the steady
-// state it allocates nothing: the table name, the kind of each column and
-// the values read, as views over the tokens.
+// state it allocates nothing: the table name and the values read, as views
+// over the tokens.
 struct InsertScratch {
   std::string tableName;
-  std::vector<char> integerColumns;  // 1 where the column is an INTEGER column
   std::vector<std::string_view> values;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <ios>
 #include <streambuf>
 
@@ -11,7 +12,7 @@
 // The owner flushes before it waits for input and at the end of the run.
 class OutputBuffer : public std::streambuf {
  public:
-  static constexpr int kCapacity = 1 << 16;
+  static constexpr size_t kCapacity = size_t{1} << 16;
 
   explicit OutputBuffer(int fd);
   // Writes what is still held.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
@@ -40,6 +41,8 @@ class Attribute {
 
   std::string getName() const { return name_; }
   void setName(std::string name);
+  // The type text in place, for code that must not copy it per cell.
+  std::string_view typeText() const { return type_; }
   std::string getType() const { return type_; }
   bool isKey() const { return key_; }
   int getSize() const { return static_cast<int>(cells().size()); }
