@@ -67,6 +67,13 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
   relations_[static_cast<size_t>(positions.back())].insertTuple(std::move(tuple));
 }
 
+void DBEngine::insertValues(std::span<const int> positions,
+                            std::span<const std::string_view> values) {
+  for (const int position : positions) {
+    relations_[static_cast<size_t>(position)].appendTuple(values);
+  }
+}
+
 void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
 
 void DBEngine::save() { writeLog("savefile.txt"); }
@@ -101,6 +108,16 @@ std::vector<std::string> DBEngine::getTableNames() const {
     }
   }
   return names;
+}
+
+std::span<const int> DBEngine::tablePositions(const std::string& name) {
+  reindex();
+  auto found = positions_.find(name);
+  if (found == positions_.end()) {
+    std::cout << "No Relation with this name.\n";
+    endRun(1);
+  }
+  return found->second;
 }
 
 Relation& DBEngine::getTableFromName(const std::string& name) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,17 @@ class DBEngine {
   void createTable(Relation table);
   // Offers the tuple to every table now named `tableName`, in catalogue order.
   void insertValues(const std::string& tableName, Tuple tuple);
+  // The tables named `name`, for a statement that checks its row against the
+  // first of them and then appends it to all: their catalogue positions in
+  // catalogue order, good until the catalogue changes. One lookup serves
+  // both steps. None: prints "No Relation with this name." and ends the run,
+  // status 1.
+  std::span<const int> tablePositions(const std::string& name);
+  // The table at a position that tablePositions returned, in place.
+  Relation& tableAt(int position) { return relations_[static_cast<size_t>(position)]; }
+  // Appends the values as one tuple to the tables at `positions`, in order,
+  // as insertValues does, building no tuple.
+  void insertValues(std::span<const int> positions, std::span<const std::string_view> values);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
   // Writes the command log to "savefile.txt".

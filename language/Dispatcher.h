@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "language/InsertStatement.h"
 #include "language/TokenList.h"
 
 class DBEngine;
@@ -10,3 +13,17 @@ class DBEngine;
 void parse(std::string line, DBEngine& engine);
 // Checks the final ";" and runs the handler of each command word in turn.
 void par_line(TokenList tokens, DBEngine& engine);
+
+// A LineParser does what parse does, for one line after another: it keeps the
+// token views and INSERT's scratch from line to line, so that the shell's
+// INSERT path allocates nothing in the steady state. The command loop holds
+// one for the run.
+class LineParser {
+ public:
+  // Logs, tokenizes and dispatches the line, as parse(line, engine) does.
+  void parse(const std::string& line, DBEngine& engine);
+
+ private:
+  std::vector<std::string_view> tokens_;
+  InsertScratch insert_;
+};

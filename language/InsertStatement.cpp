@@ -1,13 +1,10 @@
 #include "language/InsertStatement.h"
 
 #include <iostream>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/DBEngine.h"
-#include "language/ParseRecords.h"
-#include "language/TokenCursor.h"
+#include "language/TokenViews.h"
 
 namespace {
 
@@ -28,102 +25,114 @@ void printExpectedTypes(const std::vector<Attribute>& columns) {
 
 }  // namespace
 
+TokenList insertCMD(TokenList tokens, DBEngine& engine) {
+  std::vector<std::string_view> views(tokens.begin(), tokens.end());
+  InsertScratch scratch;
+  const size_t read = insertFromViews(views, engine, scratch);
+  for (size_t i = 0; i < read; ++i) {
+    tokens.popFront();
+  }
+  return tokens;
+}
+
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 // INSERT INTO name VALUES FROM RELATION ... ;
 // An INTEGER column takes a token that does not begin with a double quote,
 // stored as it is; any other column takes a quoted token, stored without its
 // quotes. A wrong kind of value, or a value too many, ends the run (status 1)
 // after the expected types are listed; too few values insert nothing.
-TokenList insertCMD(TokenList tokens, DBEngine& engine) {
-  TokenCursor cursor(std::move(tokens));
+size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
+                       InsertScratch& scratch) {
+  ViewCursor cursor(tokens);
   if (!cursor.need()) {
-    return cursor.rest();
+    return cursor.read();
   }
   if (!cursor.firstIs("INTO")) {
     syntaxError("Syntax error! 1");
-    return cursor.rest();
+    return cursor.read();
   }
   cursor.skip();
   if (!cursor.need()) {
-    return cursor.rest();
+    return cursor.read();
   }
-  PRelation relation(cursor.take());
   // The table is looked up before the rest is read, so an unknown name ends
-  // the run whatever follows. Its columns are read in place, not copied: the
-  // catalogue does not change before insertValues, which reads them no more.
-  const Relation& table = engine.getTableFromName(relation.getName());
-  const std::vector<Attribute>& columns = table.columns();
+  // the run whatever follows. The lookup serves the insert too. The columns
+  // are read in place: the catalogue does not change before the insert.
+  scratch.tableName.assign(cursor.first());
+  cursor.skip();
+  const std::span<const int> positions = engine.tablePositions(scratch.tableName);
+  const std::vector<Attribute>& columns = engine.tableAt(positions.front()).columns();
   if (!cursor.need()) {
-    return cursor.rest();
+    return cursor.read();
   }
   if (!cursor.firstIs("VALUES")) {
     syntaxError("Syntax error! 2");
-    return cursor.rest();
+    return cursor.read();
   }
   if (!cursor.need(2)) {
-    return cursor.rest();
+    return cursor.read();
   }
   if (cursor.second() != "FROM") {
     syntaxError("Syntax error! 2");
-    return cursor.rest();
+    return cursor.read();
   }
   cursor.skip();
   cursor.skip();
   if (!cursor.need()) {
-    return cursor.rest();
+    return cursor.read();
   }
   if (cursor.firstIs("(")) {
     cursor.skip();
-    Tuple tuple;
-    tuple.reserve(columns.size());
+    scratch.values.clear();
     for (const Attribute& column : columns) {
       if (!cursor.need()) {
-        return cursor.rest();
+        return cursor.read();
       }
       if (cursor.firstIs(")")) {
         std::cout << "Too few values trying to be inserted. Insert " << columns.size()
                   << " values.\n";
         printExpectedTypes(columns);
         cursor.skip();
-        return cursor.rest();
+        return cursor.read();
       }
-      const std::string& value = cursor.first();
+      const std::string_view value = cursor.first();
       const bool quoted = value.front() == '"';  // tokens are never empty
-      if (column.getType() == "INTEGER") {
+      // The type is read in place, once per statement, not copied.
+      if (column.typeText() == "INTEGER") {
         if (quoted) {
           std::cout << "Incorrect type matching. Tried to insert string.\n";
           stopInsert(columns, engine);
         }
-        tuple.push_back(cursor.take());
+        scratch.values.push_back(value);
       } else {
         if (!quoted) {
           std::cout << "Incorrect type matching. Tried to insert integer.\n";
           stopInsert(columns, engine);
         }
         const size_t closing = value.rfind('"');
-        tuple.push_back(closing == 0 ? value.substr(1) : value.substr(1, closing - 1));
-        cursor.skip();
+        scratch.values.push_back(closing == 0 ? value.substr(1) : value.substr(1, closing - 1));
       }
+      cursor.skip();
       cursor.skipIf(",");
     }
     if (!cursor.need()) {
-      return cursor.rest();
+      return cursor.read();
     }
     if (!cursor.firstIs(")")) {
       std::cout << "Too many values trying to be inserted. Only insert " << columns.size()
                 << " values.";
       stopInsert(columns, engine);
     }
-    engine.insertValues(table.getTableName(), std::move(tuple));
+    engine.insertValues(positions, scratch.values);
     cursor.skip();
-    return cursor.rest();
+    return cursor.read();
   }
   if (cursor.firstIs("RELATION")) {
     cursor.skip();
     std::cout << "Not yet implemented.\n";
-    return cursor.rest();
+    return cursor.read();
   }
   syntaxError("Syntax error! 3");
   syntaxError("Syntax error! 2");
-  return cursor.rest();
+  return cursor.read();
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "language/TokenList.h"
 
 class DBEngine;
@@ -7,3 +13,17 @@ class DBEngine;
 // Takes the tokens after INSERT (ending with ";"), removes what it reads from
 // the front and returns the rest.
 TokenList insertCMD(TokenList tokens, DBEngine& engine);
+
+// What INSERT keeps from one statement to the next, so that in the steady
+// state it allocates nothing: the table name and the values read, as views
+// over the tokens.
+struct InsertScratch {
+  std::string tableName;
+  std::vector<std::string_view> values;
+};
+
+// Runs INSERT on the views of the tokens after the command word (ending with
+// ";"), as insertCMD does on a TokenList, and returns how many tokens it
+// removed from the front; insertCMD returns the tokens after those.
+size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
+                       InsertScratch& scratch);

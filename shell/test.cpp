@@ -7,6 +7,7 @@
 #include "language/Parserv4.h"
 #include "shell/LineEditor.h"
 #include "shell/LineReader.h"
+#include "shell/OutputBuffer.h"
 #include "shell/SampleDatabase.h"
 
 namespace {
@@ -16,23 +17,24 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
 }  // namespace
 
 int main() {
-  // Standard output gets its own large buffer, flushed before each read
-  // that may wait (LineReader) and when the run ends (DBEngine::endRun).
-  std::ios::sync_with_stdio(false);
-  static char outputBuffer[1 << 16];
-  std::cout.rdbuf()->pubsetbuf(outputBuffer, sizeof outputBuffer);
+  // Standard output goes through the shell's own 64 KiB buffer, flushed
+  // before each read that may wait (LineReader, LineEditor) and when the run
+  // ends (DBEngine::endRun, and this object's destruction at exit).
+  static StdoutBuffer output;
 
   DBEngine engine;
   createSampleTables(engine);
   engine.getTableFromName("Food").display();
   engine.getTableFromName("MoarFood").display();
 
+  // One parser for the run keeps its token storage from line to line.
+  LineParser parser;
   std::string line;
   if (LineEditor::usable()) {
     // A person at a terminal: the editor shows the prompt and reads the line.
     LineEditor editor(engine, kPrompt);
     while (editor.next(line)) {
-      parse(line, engine);
+      parser.parse(line, engine);
     }
   } else {
     LineReader input;
@@ -41,7 +43,7 @@ int main() {
       if (!input.next(line)) {
         break;
       }
-      parse(line, engine);
+      parser.parse(line, engine);
     }
   }
   std::cout.flush();

@@ -58,6 +58,8 @@ class Attribute {
 
   std::string getName() const { return name_; }
   void setName(std::string name);
+  // The type text in place, for code that must not copy it per cell.
+  std::string_view typeText() const { return type_; }
   std::string getType() const { return type_; }
   bool isKey() const { return key_; }
   // The number of cells (not the declared length).

@@ -1,0 +1,165 @@
+// Counts the heap allocations of the shell's line path: once warmed up, an
+// INSERT line allocates nothing of its own. What remains is the growth of the
+// cells and of the command log, which is amortised: a few allocations over
+// many thousand lines. This executable replaces the global operator new.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "language/Parserv4.h"
+
+namespace {
+
+// Whether operator new counts, and what it counted.
+struct Counter {
+  bool counting = false;
+  size_t allocations = 0;
+};
+
+Counter& counter() {
+  static Counter counter;
+  return counter;
+}
+
+void* allocate(size_t size) {
+  if (counter().counting) {
+    ++counter().allocations;
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    return memory;
+  }
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return allocate(size); }
+void* operator new[](size_t size) { return allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
+
+namespace {
+
+// Drops everything written to it, allocating nothing.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// Sends std::cout's output nowhere for the lifetime of the object.
+class SilencedOutput {
+ public:
+  SilencedOutput() : saved_(std::cout.rdbuf(&null_)) {}
+  ~SilencedOutput() { std::cout.rdbuf(saved_); }
+  SilencedOutput(const SilencedOutput&) = delete;
+  SilencedOutput& operator=(const SilencedOutput&) = delete;
+
+ private:
+  NullBuffer null_;
+  std::streambuf* saved_;
+};
+
+// The allocations made while `lines` go through one LineParser, after the
+// lines of `warmUp` went through it.
+size_t countAllocations(DBEngine& engine, const std::vector<std::string>& warmUp,
+                        const std::vector<std::string>& lines) {
+  SilencedOutput silenced;
+  LineParser parser;
+  for (const std::string& line : warmUp) {
+    parser.parse(line, engine);
+  }
+  counter() = {true, 0};
+  for (const std::string& line : lines) {
+    parser.parse(line, engine);
+  }
+  counter().counting = false;
+  return counter().allocations;
+}
+
+// `count` INSERT lines of three distinct short values each, from `first` on.
+std::vector<std::string> insertLines(const std::string& table, int first, int count) {
+  std::vector<std::string> lines;
+  for (int i = first; i < first + count; ++i) {
+    const std::string n = std::to_string(i);
+    std::string line = "INSERT INTO ";
+    line.append(table).append(" VALUES FROM ( \"a").append(n).append("\" , ").append(n);
+    line.append(" , \"c").append(n).append("\" ) ;");
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+constexpr int kWarmUp = 2000;
+constexpr int kLines = 50000;
+
+TEST(LineAllocationTest, InsertLinesAllocateOnlyAsTheirStorageGrows) {
+  struct Case {
+    const char* name;
+    const char* create;
+    const char* table;
+  };
+  const Case cases[] = {
+      {"a short table name", "CREATE TABLE T ( a VARCHAR(20) , b INTEGER , c CHAR(8) ) ;", "T"},
+      {"a table name longer than a short string",
+       "CREATE TABLE Inventory_of_the_north_store ( a VARCHAR(20) , b INTEGER , c CHAR(8) ) ;",
+       "Inventory_of_the_north_store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DBEngine engine;
+    std::vector<std::string> warmUp = {c.create};
+    const std::vector<std::string> first = insertLines(c.table, 0, kWarmUp);
+    warmUp.insert(warmUp.end(), first.begin(), first.end());
+    const size_t counted = countAllocations(engine, warmUp, insertLines(c.table, kWarmUp, kLines));
+    ASSERT_EQ(engine.findTable(c.table)->tupleCount(), kWarmUp + kLines);
+    // Three columns and the log grow by doubling or in blocks: a few dozen
+    // allocations at most, where one per line would make fifty thousand.
+    EXPECT_LE(counted, static_cast<size_t>(kLines / 1000));
+    std::cout << "[ counted  ] " << counted << " allocations over " << kLines << " lines\n";
+  }
+}
+
+TEST(LineAllocationTest, InsertLinesIntoATableWithoutColumnsGrowOnlyTheLog) {
+  DBEngine engine;
+  const std::vector<std::string> warmUp(kWarmUp, "INSERT INTO E VALUES FROM ( ) ;");
+  std::vector<std::string> withCreate = {"CREATE TABLE E ( ) ;"};
+  withCreate.insert(withCreate.end(), warmUp.begin(), warmUp.end());
+  const std::vector<std::string> lines(kLines, "INSERT  INTO\tE VALUES FROM ( )   ;");
+  const size_t counted = countAllocations(engine, withCreate, lines);
+  // The log of about 1.7 MB grows from its warm-up size by doubling or in
+  // blocks; nothing else allocates.
+  EXPECT_LE(counted, 12U);
+  std::cout << "[ counted  ] " << counted << " allocations over " << kLines << " lines\n";
+}
+
+TEST(LineAllocationTest, TheCountSeesTheLibraryPathAllocate) {
+  // The library's TokenList holds a std::string per token, and the counter
+  // sees them: a count of zero above is not a counter that never counts.
+  SilencedOutput silenced;
+  counter() = {true, 0};
+  const TokenList tokens = tokenize("INSERT INTO a_table_of_long_name VALUES FROM ( 1 ) ;");
+  counter().counting = false;
+  EXPECT_EQ(tokens.size(), 9);
+  EXPECT_GE(counter().allocations, 2U);
+}
+
+}  // namespace
