@@ -35,7 +35,8 @@ void installSampleDatabase(DBEngine& engine) {
   engine.setExitHandler([](int status) { throw RunEnded{status}; });
 }
 
-int runSession(DBEngine& engine, std::string_view input) {
+int runSession(DBEngine& engine, std::string_view input, LinePath path) {
+  LineParser parser;
   size_t begin = 0;
   while (begin < input.size()) {
     size_t end = input.find('\n', begin);
@@ -50,7 +51,12 @@ int runSession(DBEngine& engine, std::string_view input) {
     }
     begin = end + 1;
     try {
-      parse(std::move(line), engine);
+      if (path == LinePath::kShell) {
+        parser.parse(line, engine);
+      } else {
+        engine.storeCommands(line);
+        par_line(tokenize(line), engine);
+      }
     } catch (const RunEnded& ended) {
       return ended.status;
     }

@@ -24,8 +24,14 @@ void prepareFuzzProcess();
 // exit handler that throws RunEnded instead of ending the process.
 void installSampleDatabase(DBEngine& engine);
 
+// How runSession hands each line to the language: as the shell does, through
+// one LineParser for the whole session, or through the library's own steps
+// (storeCommands, tokenize, par_line), which must give the same results.
+enum class LinePath { kShell, kLibrary };
+
 // Splits the bytes into lines as the shell's reader does (a last line without
-// "\n" still counts) and hands each to parse until the run ends. Every "/" is
-// read as "_" so that SAVE can write only inside the scratch directory.
-// Returns the status the run ended with, or -1 when the input ran out first.
-int runSession(DBEngine& engine, std::string_view input);
+// "\n" still counts) and hands each to the language by `path` until the run
+// ends. Every "/" is read as "_" so that SAVE can write only inside the
+// scratch directory. Returns the status the run ended with, or -1 when the
+// input ran out first.
+int runSession(DBEngine& engine, std::string_view input, LinePath path = LinePath::kShell);

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the tokenizer as one line and checks what comes
 // back: non-empty tokens free of whitespace that spell the line without its
 // whitespace, the same tokens as stream extraction of strings, and token
-// lists that copy only what was not yet removed.
+// lists that copy only what was not yet removed; the shell's tokenizer of
+// views agrees, echo line included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "language/Parserv4.h"
+#include "language/TokenViews.h"
 
 namespace {
 
@@ -58,6 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(tokens.toVector() == extracted);
   check(count == tokens.size());
   check(tokens.empty() == (count == 0));
+
+  // The shell's tokenizer gives the same tokens as views over the line, into
+  // storage that held another line's tokens, and writes the echo line.
+  TokenViews views = {"stale", "views"};
+  std::string echo = "TokenList: ";
+  for (const std::string& token : tokens) {
+    echo += token + "  ";
+  }
+  echo += '\n';
+  std::stringbuf printed;
+  std::streambuf* const previous = std::cout.rdbuf(&printed);
+  tokenizeViews(line, views);
+  std::cout.rdbuf(previous);
+  check(printed.str() == echo);
+  check(std::vector<std::string>(views.begin(), views.end()) == tokens.toVector());
 
   // Removing from the front of a copy leaves the original alone; a copy of
   // the shortened list holds exactly the tokens that remain, and removing

@@ -122,7 +122,7 @@ std::string Attribute::displayType() const {
 void Attribute::display() const {
   std::ostream& out = std::cout;
   out << "-------------\n" << name_ << '\n' << displayType() << "\n\n";
-  cells().forEach([&out](size_t, std::string_view cell) {
+  cells().forEach([&](size_t, std::string_view cell) {
     out.write(cell.data(), static_cast<std::streamsize>(cell.size()));
     out.put('\n');
   });
