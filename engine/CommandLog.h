@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
-// A CommandLog is the log of the lines a run received, kept as the bytes of
-// the file that saving writes: every line followed by "\n". The bytes fill
+// A CommandLog is the log of the lines a run received; saving writes them in
+// order, every line followed by "\n". Consecutive lines mostly begin alike
+// (a million INSERTs into one table share their first thirty bytes or so),
+// so each line is stored as the length of the prefix it shares with the line
+// before it, then the length and the bytes of the rest. The stored bytes fill
 // blocks of a fixed size that are never moved, so the log grows without
-// copying what it holds; a line may run on from one block into the next.
+// copying what it holds; an entry may run on from one block into the next.
 class CommandLog {
  public:
   static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -21,9 +24,12 @@ class CommandLog {
 
   // Appends `line` and a "\n".
   void append(std::string_view line);
-  // The number of bytes held, the "\n"s included.
+  // The number of bytes that writing gives, the "\n"s included.
   size_t size() const { return size_; }
-  // Writes every byte held, in order, to `out`; returns whether `out` is still good.
+  // The number of bytes stored for them, in blocks.
+  size_t storedSize() const { return stored_; }
+  // Writes every line, in order and each followed by "\n", to `out`;
+  // returns whether `out` is still good.
   bool writeTo(std::ostream& out) const;
   // Writes the log to the file `fileName`, replacing it. Returns false when
   // the file cannot be written, or when its name holds a NUL byte.
@@ -31,7 +37,11 @@ class CommandLog {
 
  private:
   void appendBytes(const char* bytes, size_t count);
+  void appendLength(size_t length);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t stored_ = 0;
   size_t size_ = 0;
+  // The last line appended, which the next one is compared with.
+  std::string previous_;
 };

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,19 @@ std::string written(const CommandLog& log) {
   std::ostringstream out;
   EXPECT_TRUE(log.writeTo(out));
   return out.str();
+}
+
+// Where two long texts first differ, "none" when they are equal: a failure
+// shows the place, not two copies of megabytes.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  if (a == b) {
+    return "none";
+  }
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto at = static_cast<size_t>(x - a.begin());
+  return "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" +
+         b.substr(at, 20) + "\"";
 }
 
 std::string fileText(const std::string& name) {
@@ -49,8 +64,56 @@ TEST(CommandLogTest, WritesEveryLineInOrder) {
       expected += '\n';
     }
     EXPECT_EQ(log.size(), expected.size());
-    EXPECT_EQ(written(log), expected);
+    EXPECT_EQ(firstDifference(written(log), expected), "none");
   }
+}
+
+// Lines that share prefixes of every length with the line before them, long
+// and short, across many block edges: written back as they came.
+TEST(CommandLogTest, LinesSharingPrefixesAreWrittenBackWhole) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> letter('a', 'c');
+  std::uniform_int_distribution<int> shortLength(0, 12);
+  std::uniform_int_distribution<int> kind(0, 99);
+  CommandLog log;
+  std::string expected;
+  std::string previous;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    const int k = kind(random);
+    if (k < 60) {
+      // Part of the line before, then new bytes.
+      line = previous.substr(0, std::uniform_int_distribution<size_t>(0, previous.size())(random));
+    } else if (k == 99) {
+      line.assign(std::uniform_int_distribution<size_t>(100, 3000)(random), 'x');
+    }
+    for (int n = shortLength(random); n > 0; --n) {
+      line += static_cast<char>(letter(random));
+    }
+    log.append(line);
+    expected += line;
+    expected += '\n';
+    previous = line;
+  }
+  ASSERT_GT(log.storedSize(), 2 * CommandLog::kBlockSize);
+  EXPECT_EQ(log.size(), expected.size());
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+}
+
+// The INSERTs of a bulk load share most of their bytes with the line before:
+// they are stored in well under half of what they write.
+TEST(CommandLogTest, SimilarLinesAreStoredInFewerBytes) {
+  CommandLog log;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string line =
+        "INSERT INTO t VALUES FROM ( \"a" + n + "\" , \"b" + n + "\" , \"c" + n + "\" ) ;";
+    log.append(line);
+    expected += line + "\n";
+  }
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+  EXPECT_LT(log.storedSize(), log.size() / 2);
 }
 
 TEST(CommandLogTest, LinesMayHoldAnyByte) {
