@@ -28,17 +28,31 @@ size_t sharedPrefix(std::string_view a, std::string_view b) {
   return i;
 }
 
-// Reads the stored bytes of a log from the front, across its blocks.
+// Copies at least `count` bytes in steps of kStep: writes up to kStep - 1
+// bytes past out + count and reads as many past in + count. The lines of a
+// log are short, and a few fixed-size moves beat a call of memcpy for each.
+constexpr size_t kStep = 16;
+void copyInSteps(char* out, const char* in, size_t count) {
+  for (size_t i = 0; i < count; i += kStep) {
+    std::memcpy(out + i, in + i, kStep);
+  }
+}
+
+// Reads the stored bytes of a log from the front, across its blocks. The
+// common case, an entry that lies whole in one block, is read in place.
 class BlockReader {
  public:
   BlockReader(const std::vector<std::unique_ptr<char[]>>& blocks, size_t stored)
       : blocks_(blocks), left_(stored) {}
 
-  bool done() const { return left_ == 0; }
+  bool done() const { return left_ == 0 && next_ == end_; }
 
   // A length as appendLength stored it: seven bits a byte, low bits first,
   // the high bit set on every byte but the last.
   size_t length() {
+    if (next_ != end_ && static_cast<unsigned char>(*next_) < 0x80) {
+      return static_cast<unsigned char>(*next_++);
+    }
     size_t value = 0;
     for (int shift = 0;; shift += 7) {
       const auto byte = static_cast<unsigned char>(*take(1));
@@ -49,51 +63,64 @@ class BlockReader {
     }
   }
 
-  // Appends the next `count` bytes to `out`.
-  void copyTo(std::string& out, size_t count) {
+  // Copies the next `count` bytes to `out`, which has kStep - 1 bytes of
+  // room past them.
+  void copyTo(char* out, size_t count) {
+    if (count + kStep <= static_cast<size_t>(end_ - next_)) {
+      copyInSteps(out, next_, count);
+      next_ += count;
+      return;
+    }
     while (count > 0) {
-      nextBlockIfDone();
-      const size_t taken = std::min(count, kBlockSize - offset_);
-      out.append(take(taken), taken);
+      if (next_ == end_) {
+        nextBlock();
+      }
+      const size_t taken = std::min(count, static_cast<size_t>(end_ - next_));
+      std::memcpy(out, next_, taken);
+      next_ += taken;
+      out += taken;
       count -= taken;
     }
   }
 
  private:
-  static constexpr size_t kBlockSize = CommandLog::kBlockSize;
-
-  void nextBlockIfDone() {
-    if (offset_ == kBlockSize) {
-      ++block_;
-      offset_ = 0;
-    }
-  }
-
   // The next `count` bytes, which lie in one block.
   const char* take(size_t count) {
-    nextBlockIfDone();
-    const char* bytes = blocks_[block_].get() + offset_;
-    offset_ += count;
-    left_ -= count;
+    if (next_ == end_) {
+      nextBlock();
+    }
+    const char* bytes = next_;
+    next_ += count;
     return bytes;
   }
 
+  void nextBlock() {
+    const size_t size = std::min(left_, CommandLog::kBlockSize);
+    next_ = blocks_[block_++].get();
+    end_ = next_ + size;
+    left_ -= size;
+  }
+
   const std::vector<std::unique_ptr<char[]>>& blocks_;
-  size_t left_;
+  size_t left_;  // stored bytes in the blocks not yet begun
   size_t block_ = 0;
-  size_t offset_ = 0;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
-  const size_t shared = sharedPrefix(previous_, line);
-  appendLength(shared);
+  const size_t shared = sharedPrefix(reference_, line);
+  // A line that shares under a quarter of its bytes with the reference
+  // becomes the reference for the lines after it.
+  const bool newReference = shared * 4 < line.size();
+  appendLength(shared * 2 + (newReference ? 1 : 0));
   appendLength(line.size() - shared);
   appendBytes(line.data() + shared, line.size() - shared);
-  // Only what differs is copied: the shared prefix is already there.
-  previous_.resize(shared);
-  previous_.append(line.substr(shared));
+  if (newReference) {
+    reference_.assign(line);
+  }
   size_ += line.size() + 1;
 }
 
@@ -123,25 +150,39 @@ void CommandLog::appendBytes(const char* bytes, size_t count) {
 }
 
 bool CommandLog::writeTo(std::ostream& out) const {
-  // Lines are rebuilt one after another in `line` and gathered in `chunk`,
-  // which goes out about a block at a time.
+  // Lines are rebuilt one after another in a buffer small enough to stay in
+  // the processor's cache, which goes out whenever the next line would not
+  // fit. Each prefix comes from the reference, kept apart: it was written
+  // long before, so reading it back does not wait on the stores just made.
+  // Past their contents both arrays have room for the copies' overrun.
   BlockReader reader(blocks_, stored_);
-  std::string line;
-  std::string chunk;
-  chunk.reserve(kBlockSize + kBlockSize / 8);
+  std::vector<char> reference(kStep);
+  std::vector<char> buffer((size_t{1} << 18) + kStep);
+  size_t fill = 0;
   while (!reader.done()) {
-    const size_t shared = reader.length();
-    const size_t rest = reader.length();
-    line.resize(shared);
-    reader.copyTo(line, rest);
-    chunk += line;
-    chunk += '\n';
-    if (chunk.size() >= kBlockSize) {
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      chunk.clear();
+    const size_t code = reader.length();
+    const size_t shared = code / 2;
+    const size_t length = shared + reader.length();
+    if (fill + length + 1 + kStep > buffer.size()) {
+      out.write(buffer.data(), static_cast<std::streamsize>(fill));
+      fill = 0;
+      if (length + 1 + kStep > buffer.size()) {
+        buffer.resize(length + 1 + kStep);
+      }
     }
+    char* line = buffer.data() + fill;
+    copyInSteps(line, reference.data(), shared);
+    reader.copyTo(line + shared, length - shared);
+    line[length] = '\n';
+    if (code % 2 == 1) {
+      if (length + kStep > reference.size()) {
+        reference.resize(length + kStep);
+      }
+      std::memcpy(reference.data(), line, length);
+    }
+    fill += length + 1;
   }
-  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  out.write(buffer.data(), static_cast<std::streamsize>(fill));
   return out.good();
 }
 

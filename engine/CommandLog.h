@@ -8,12 +8,13 @@
 #include <vector>
 
 // A CommandLog is the log of the lines a run received; saving writes them in
-// order, every line followed by "\n". Consecutive lines mostly begin alike
-// (a million INSERTs into one table share their first thirty bytes or so),
-// so each line is stored as the length of the prefix it shares with the line
-// before it, then the length and the bytes of the rest. The stored bytes fill
-// blocks of a fixed size that are never moved, so the log grows without
-// copying what it holds; an entry may run on from one block into the next.
+// order, every line followed by "\n". Lines mostly begin alike (a million
+// INSERTs into one table share their first thirty bytes or so), so each line
+// is stored as the length of the prefix it shares with a reference line, a
+// mark when it becomes the reference itself, then the length and the bytes
+// of the rest. The stored bytes fill blocks of a fixed size that are never
+// moved, so the log grows without copying what it holds; an entry may run on
+// from one block into the next.
 class CommandLog {
  public:
   static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -42,6 +43,6 @@ class CommandLog {
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t stored_ = 0;
   size_t size_ = 0;
-  // The last line appended, which the next one is compared with.
-  std::string previous_;
+  // The reference line, which each line appended is compared with.
+  std::string reference_;
 };

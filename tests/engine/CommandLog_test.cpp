@@ -100,8 +100,8 @@ TEST(CommandLogTest, LinesSharingPrefixesAreWrittenBackWhole) {
   EXPECT_EQ(firstDifference(written(log), expected), "none");
 }
 
-// The INSERTs of a bulk load share most of their bytes with the line before:
-// they are stored in well under half of what they write.
+// The INSERTs of a bulk load begin as the first of them does: they are
+// stored in well under two thirds of what they write.
 TEST(CommandLogTest, SimilarLinesAreStoredInFewerBytes) {
   CommandLog log;
   std::string expected;
@@ -113,7 +113,7 @@ TEST(CommandLogTest, SimilarLinesAreStoredInFewerBytes) {
     expected += line + "\n";
   }
   EXPECT_EQ(firstDifference(written(log), expected), "none");
-  EXPECT_LT(log.storedSize(), log.size() / 2);
+  EXPECT_LT(log.storedSize(), log.size() * 2 / 3);
 }
 
 TEST(CommandLogTest, LinesMayHoldAnyByte) {
