@@ -42,7 +42,7 @@ void copyInSteps(char* out, const char* in, size_t count) {
 // common case, an entry that lies whole in one block, is read in place.
 class BlockReader {
  public:
-  BlockReader(const std::vector<std::unique_ptr<char[]>>& blocks, size_t stored)
+  BlockReader(const std::vector<std::unique_ptr<char[], BlockFree>>& blocks, size_t stored)
       : blocks_(blocks), left_(stored) {}
 
   bool done() const { return left_ == 0 && next_ == end_; }
@@ -101,7 +101,7 @@ class BlockReader {
     left_ -= size;
   }
 
-  const std::vector<std::unique_ptr<char[]>>& blocks_;
+  const std::vector<std::unique_ptr<char[], BlockFree>>& blocks_;
   size_t left_;  // stored bytes in the blocks not yet begun
   size_t block_ = 0;
   const char* next_ = nullptr;
@@ -139,7 +139,8 @@ void CommandLog::appendBytes(const char* bytes, size_t count) {
   while (count > 0) {
     const size_t used = stored_ % kBlockSize;
     if (used == 0 && stored_ / kBlockSize == blocks_.size()) {
-      blocks_.emplace_back(new char[kBlockSize]);
+      // The first block keeps small pages, so that a short session stays small.
+      blocks_.emplace_back(allocateBlock(kBlockSize, !blocks_.empty()));
     }
     const size_t taken = std::min(count, kBlockSize - used);
     std::memcpy(blocks_.back().get() + used, bytes, taken);

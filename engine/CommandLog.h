@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/LargeBlock.h"
+
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
 // INSERTs into one table share their first thirty bytes or so), so each line
@@ -17,7 +19,8 @@
 // from one block into the next.
 class CommandLog {
  public:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  // One huge page, which the blocks after the first are advised to use.
+  static constexpr size_t kBlockSize = kHugePage;
 
   CommandLog() = default;
   CommandLog(const CommandLog&) = delete;
@@ -40,7 +43,7 @@ class CommandLog {
   void appendBytes(const char* bytes, size_t count);
   void appendLength(size_t length);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
   size_t stored_ = 0;
   size_t size_ = 0;
   // The reference line, which each line appended is compared with.

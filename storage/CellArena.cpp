@@ -1,29 +1,30 @@
 #include "storage/CellArena.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "storage/LargeBlock.h"
 
 namespace {
 
 // Allocates `bytes` bytes, uninitialised, so that the pages of a large block
-// are faulted in only as cells fill them.
+// are faulted in only as cells fill them; huge pages from their size up.
 char* allocateBytes(uint64_t bytes) {
-  void* block = std::malloc(bytes);
-  if (block == nullptr) {
+  if (bytes > SIZE_MAX) {
     throw std::bad_alloc();
   }
-  return static_cast<char*>(block);
+  return allocateBlock(static_cast<size_t>(bytes), bytes >= kHugePage);
 }
 
 }  // namespace
 
-void CellArena::FreeBlock::operator()(char* block) const { std::free(block); }
+void CellArena::FreeBlock::operator()(char* block) const { freeBlock(block); }
 
 template <typename T>
 void CellArena::Segments<T>::FreeSegment::operator()(T* segment) const {
-  std::free(segment);
+  freeBlock(reinterpret_cast<char*>(segment));
 }
 
 template <typename T>

@@ -1,0 +1,28 @@
+#include "storage/LargeBlock.h"
+
+#include <stdlib.h>
+#include <sys/mman.h>
+
+#include <new>
+
+char* allocateBlock(size_t bytes, bool hugePages) {
+  void* block = nullptr;
+  if (hugePages) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (posix_memalign(&block, kHugePage, rounded) != 0) {
+      throw std::bad_alloc();
+    }
+#ifdef MADV_HUGEPAGE
+    // Advice only: where it is refused, the block keeps small pages.
+    madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(block);
+  }
+  block = malloc(bytes);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  return static_cast<char*>(block);
+}
+
+void freeBlock(char* block) { free(block); }
