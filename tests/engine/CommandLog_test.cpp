@@ -28,8 +28,8 @@ std::string firstDifference(const std::string& a, const std::string& b) {
   const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   const auto at = static_cast<size_t>(x - a.begin());
   return "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
-         std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" +
-         b.substr(at, 20) + "\"";
+         std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" + b.substr(at, 20) +
+         "\"";
 }
 
 std::string fileText(const std::string& name) {
@@ -107,8 +107,13 @@ TEST(CommandLogTest, SimilarLinesAreStoredInFewerBytes) {
   std::string expected;
   for (int i = 0; i < 100000; ++i) {
     const std::string n = std::to_string(i);
-    const std::string line =
-        "INSERT INTO t VALUES FROM ( \"a" + n + "\" , \"b" + n + "\" , \"c" + n + "\" ) ;";
+    std::string line = "INSERT INTO t VALUES FROM ( \"a";
+    line += n;
+    line += "\" , \"b";
+    line += n;
+    line += "\" , \"c";
+    line += n;
+    line += "\" ) ;";
     log.append(line);
     expected += line + "\n";
   }
