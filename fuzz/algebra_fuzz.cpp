@@ -281,9 +281,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         slots[target] = checkedSelection(engine, name, value, x);
         break;
       }
-      case 1:
-        slots[target] = checkedProjection(engine, decodeNames(in), x);
+      case 1: {
+        // A name that several columns bear takes them all, once for each
+        // time it is listed: projections of projections multiply columns,
+        // so only tables of up to kMaxColumns are projected.
+        const std::vector<std::string> names = decodeNames(in);
+        if (x.getSize() <= kMaxColumns) {
+          slots[target] = checkedProjection(engine, names, x);
+        }
         break;
+      }
       case 2: {
         const std::string& name = in.pick(kTableNames);
         if (x.getSize() + y.getSize() <= kMaxColumns &&
@@ -310,7 +317,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:
-        slots[target] = checkedUnion(engine, x, y);
+        // Unions grow tables without bound across the steps, and the checks
+        // compare every pair of tuples: beyond a few hundred, an input only
+        // measures the time of those checks.
+        if (largestColumn(x) + largestColumn(y) <= 2 * kMaxCells) {
+          slots[target] = checkedUnion(engine, x, y);
+        }
         break;
     }
   }
