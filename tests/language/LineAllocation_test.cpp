@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "language/Parserv4.h"
+#include "tests/support/Output.h"
 
 namespace {
 
@@ -58,31 +58,11 @@ void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace {
 
-// Drops everything written to it, allocating nothing.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-// Sends std::cout's output nowhere for the lifetime of the object.
-class SilencedOutput {
- public:
-  SilencedOutput() : saved_(std::cout.rdbuf(&null_)) {}
-  ~SilencedOutput() { std::cout.rdbuf(saved_); }
-  SilencedOutput(const SilencedOutput&) = delete;
-  SilencedOutput& operator=(const SilencedOutput&) = delete;
-
- private:
-  NullBuffer null_;
-  std::streambuf* saved_;
-};
-
 // The allocations made while `lines` go through one LineParser, after the
 // lines of `warmUp` went through it.
 size_t countAllocations(DBEngine& engine, const std::vector<std::string>& warmUp,
                         const std::vector<std::string>& lines) {
-  SilencedOutput silenced;
+  SilencedStdout silenced;
   LineParser parser;
   for (const std::string& line : warmUp) {
     parser.parse(line, engine);
@@ -154,7 +134,7 @@ TEST(LineAllocationTest, InsertLinesIntoATableWithoutColumnsGrowOnlyTheLog) {
 TEST(LineAllocationTest, TheCountSeesTheLibraryPathAllocate) {
   // The library's TokenList holds a std::string per token, and the counter
   // sees them: a count of zero above is not a counter that never counts.
-  SilencedOutput silenced;
+  SilencedStdout silenced;
   counter() = {true, 0};
   const TokenList tokens = tokenize("INSERT INTO a_table_of_long_name VALUES FROM ( 1 ) ;");
   counter().counting = false;

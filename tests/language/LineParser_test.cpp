@@ -10,34 +10,19 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "language/Parserv4.h"
 #include "shell/SampleDatabase.h"
+#include "tests/support/Output.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Sends std::cout's output into a string for the lifetime of the object.
-class CapturedOutput {
- public:
-  CapturedOutput() : saved_(std::cout.rdbuf(&buffer_)) {}
-  ~CapturedOutput() { std::cout.rdbuf(saved_); }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  std::string text() const { return buffer_.str(); }
-
- private:
-  std::stringbuf buffer_;
-  std::streambuf* saved_;
-};
 
 // One way of handing a line to the language.
 enum class Path { kLibrary, kLineParser, kParse };
@@ -65,7 +50,7 @@ class Session {
   // Hands the line on; returns what it printed and, when the line ended the
   // run, the status (the session itself goes on, as a fresh run would not).
   std::string run(const std::string& line, std::optional<int>& status) {
-    CapturedOutput output;
+    CapturedStdout output;
     status.reset();
     try {
       switch (path_) {
@@ -83,7 +68,7 @@ class Session {
     } catch (int ended) {
       status = ended;
     }
-    return output.text();
+    return output.take();
   }
 
   Session(const Session&) = delete;
