@@ -11,6 +11,11 @@
 # it, or without tmux, the test exits 77 (skipped). KEEP_TMUX=1 leaves the
 # tmux server and its scratch directory in place, to look at after a failure.
 set -uo pipefail
+if (($# < 1)); then
+  echo "usage: [KEEP_TMUX=1] $0 DBSHELL HAVE_EDITOR" >&2
+  echo "  HAVE_EDITOR: true when DBSHELL was built with its line editor" >&2
+  exit 2
+fi
 
 shell=$(realpath "$1")
 have_editor=${2:-}
