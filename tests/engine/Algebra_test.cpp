@@ -292,11 +292,7 @@ using Cells = std::vector<std::vector<std::string>>;
 Relation uneven(const std::string& name, const Names& names, const Cells& cells) {
   std::vector<Attribute> columns;
   for (size_t j = 0; j < names.size(); ++j) {
-    Attribute column(names[j], "VARCHAR", false, 10);
-    for (const std::string& cell : cells[j]) {
-      column.addCell(cell);
-    }
-    columns.push_back(std::move(column));
+    columns.push_back(withCells(Attribute(names[j], "VARCHAR", false, 10), cells[j]));
   }
   return Relation(name, std::move(columns));
 }
