@@ -21,8 +21,9 @@ void BM_SaveLog(benchmark::State& state) {
       "CREATE TABLE t ( a VARCHAR(20) , b VARCHAR(20) , c VARCHAR(20) ) PRIMARY KEY ( a ) ;");
   for (int i = 1; i <= lines; ++i) {
     const std::string n = std::to_string(i);
-    engine->storeCommands("INSERT INTO t VALUES FROM ( \"a" + n + "\" , \"b" + n + "\" , \"c" + n +
-                          "\" ) ;");
+    std::string line = "INSERT INTO t VALUES FROM ( \"a";
+    line.append(n).append("\" , \"b").append(n).append("\" , \"c").append(n).append("\" ) ;");
+    engine->storeCommands(line);
   }
   engine->storeCommands("SAVE save ;");
   std::string folder = (std::filesystem::temp_directory_path() / "Save_bench.XXXXXX").string();

@@ -146,8 +146,7 @@ std::string folderOf(const std::string& path) {
 // Follows the symbolic links from `path` to the name of what they lead to,
 // which need not exist. Fills `status` and `exists` for that name. Returns
 // false on a loop of links or a name that cannot be looked at.
-bool followLinks(const std::string& path, std::string& target, struct stat& status,
-                 bool& exists) {
+bool followLinks(const std::string& path, std::string& target, struct stat& status, bool& exists) {
   target = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
     if (lstat(target.c_str(), &status) != 0) {
@@ -168,9 +167,13 @@ bool followLinks(const std::string& path, std::string& target, struct stat& stat
       return false;
     }
     // A relative link is read from the folder that holds it.
-    target = next.front() == '/' || target.find('/') == std::string::npos
-                 ? next
-                 : folderOf(target) + "/" + next;
+    if (next.front() == '/' || target.find('/') == std::string::npos) {
+      target = next;
+    } else {
+      target = folderOf(target);
+      target += '/';
+      target += next;
+    }
   }
   return false;
 }

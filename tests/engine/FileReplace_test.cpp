@@ -207,12 +207,12 @@ TEST_F(FileReplaceTest, NamesThatCannotBeWrittenFailAndCreateNothing) {
   mkfifo(at("fifo").c_str(), 0644);
   const std::set<std::string> before = entries(folder_);
   const std::string cases[] = {
-      at("missing/log.txt"),         // a folder that does not exist
-      at("folder"),                  // a folder of that name
-      at("full.txt"),                // a device that takes nothing
-      at("loop-a"),                  // links that lead round
-      at("fifo"),                    // a FIFO nobody reads: fails, does not wait
-      at("fifo/x"),                  // a path through what is not a folder
+      at("missing/log.txt"),        // a folder that does not exist
+      at("folder"),                 // a folder of that name
+      at("full.txt"),               // a device that takes nothing
+      at("loop-a"),                 // links that lead round
+      at("fifo"),                   // a FIFO nobody reads: fails, does not wait
+      at("fifo/x"),                 // a path through what is not a folder
       std::string("log\0.txt", 8),  // a NUL in the name
       "",
   };
@@ -336,9 +336,8 @@ TEST_F(FileReplaceTest, AFailedSaveKeepsTheEarlierSave) {
     setrlimit(RLIMIT_FSIZE, &limit);
     CapturedStdout captured;
     engine.save(name);
-    return captured.take() == "Failure to save: could not write the file " + name + ".txt.\n"
-               ? 0
-               : 1;
+    return captured.take() == "Failure to save: could not write the file " + name + ".txt.\n" ? 0
+                                                                                              : 1;
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no failure message";
