@@ -1,6 +1,7 @@
 #include "engine/FileReplace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ class SignalHold {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
       sigaddset(&hold, signal);
     }
-    sigprocmask(SIG_BLOCK, &hold, &former_);
+    pthread_sigmask(SIG_BLOCK, &hold, &former_);
     sigpending(&pendingBefore_);
   }
   SignalHold(const SignalHold&) = delete;
@@ -54,7 +55,7 @@ class SignalHold {
         sigtimedwait(&one, nullptr, &now);
       }
     }
-    sigprocmask(SIG_SETMASK, &former_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &former_, nullptr);
   }
 
  private:
