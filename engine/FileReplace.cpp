@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -158,7 +159,8 @@ bool followLinks(const std::string& path, std::string& target, struct stat& stat
     if (!S_ISLNK(status.st_mode)) {
       return true;
     }
-    std::vector<char> text(static_cast<size_t>(status.st_size) + 2);
+    // Some links give no size (those of /proc); room for a whole path then.
+    std::vector<char> text(std::max(static_cast<size_t>(status.st_size) + 2, size_t{4096}));
     const ssize_t length = readlink(target.c_str(), text.data(), text.size());
     if (length < 0 || static_cast<size_t>(length) >= text.size()) {
       return false;

@@ -98,6 +98,8 @@ TEST_F(FileReplaceTest, ReplacesARegularFileAndKeepsItsMode) {
   const std::string path = at("log.txt");
   writeText(path, "an older and longer text\nthat must go\n");
   chmod(path.c_str(), 0640);
+  // Root can give the file to another user, whose file it stays.
+  const bool givenAway = geteuid() == 0 && chown(path.c_str(), 65534, 65534) == 0;
   struct stat before {};
   lstat(path.c_str(), &before);
 
@@ -107,6 +109,10 @@ TEST_F(FileReplaceTest, ReplacesARegularFileAndKeepsItsMode) {
   struct stat after {};
   lstat(path.c_str(), &after);
   EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+  if (givenAway) {
+    EXPECT_EQ(after.st_uid, 65534U);
+    EXPECT_EQ(after.st_gid, 65534U);
+  }
   EXPECT_EQ(entries(folder_), std::set<std::string>{"log.txt"});
 }
 
