@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+
+#include "engine/FileReplace.h"
 
 namespace {
 
@@ -193,11 +194,5 @@ bool CommandLog::writeFile(const std::string& fileName) const {
   if (fileName.find('\0') != std::string::npos) {
     return false;
   }
-  std::ofstream file(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!file.is_open()) {
-    return false;
-  }
-  writeTo(file);
-  file.close();
-  return !file.fail();
+  return replaceFile(fileName, [this](std::ostream& out) { return writeTo(out); });
 }

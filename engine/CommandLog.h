@@ -35,8 +35,9 @@ class CommandLog {
   // Writes every line, in order and each followed by "\n", to `out`;
   // returns whether `out` is still good.
   bool writeTo(std::ostream& out) const;
-  // Writes the log to the file `fileName`, replacing it. Returns false when
-  // the file cannot be written, or when its name holds a NUL byte.
+  // Replaces the file `fileName` with the log, whole or not at all (see
+  // replaceFile). Returns false when the file cannot be written, or when its
+  // name holds a NUL byte.
   bool writeFile(const std::string& fileName) const;
 
  private:

@@ -37,10 +37,12 @@ class DBEngine {
   void insertValues(std::span<const int> positions, std::span<const std::string_view> values);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
-  // Writes the command log to "savefile.txt".
+  // Writes the command log to "savefile.txt", as save(name) does.
   void save();
-  // Writes the command log to `name` followed by ".txt", one line per entry.
-  // Failure: prints "Failure to save: could not write the file NAME.txt.".
+  // Writes the command log to `name` followed by ".txt", one line per entry,
+  // replacing the file whole or not at all (replaceFile).
+  // Failure: prints "Failure to save: could not write the file NAME.txt.";
+  // the former file stays as it was.
   void save(const std::string& name);
   std::vector<Relation> getRelations() const { return relations_; }
   // Returns the first table named `name` in catalogue order, in place; good

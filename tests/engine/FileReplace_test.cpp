@@ -1,0 +1,354 @@
+#include "engine/FileReplace.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/DBEngine.h"
+#include "tests/support/Output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+std::set<std::string> entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode;
+}
+
+// A writer that puts `text` into the stream, in two pieces.
+std::function<bool(std::ostream&)> writing(const std::string& text) {
+  return [text](std::ostream& out) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size() / 2));
+    out.write(text.data() + text.size() / 2,
+              static_cast<std::streamsize>(text.size() - text.size() / 2));
+    return out.good();
+  };
+}
+
+// Runs `action` in a child process and returns its wait status. With
+// `unprivileged`, the child first gives up root, under which permissions
+// would not stop a write; it ends with status 99 if it cannot.
+int inChild(const std::function<int()>& action, bool unprivileged = false) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(99);
+    }
+    _exit(action());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// A fresh folder for each test, removed with all it holds.
+class FileReplaceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "FileReplaceTest.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0755);
+  }
+  void TearDown() override {
+    chmod(folder_.c_str(), 0755);
+    fs::remove_all(folder_);
+  }
+  std::string at(const std::string& name) const { return folder_ + "/" + name; }
+
+  std::string folder_;
+};
+
+TEST_F(FileReplaceTest, ReplacesARegularFileAndKeepsItsMode) {
+  const std::string path = at("log.txt");
+  writeText(path, "an older and longer text\nthat must go\n");
+  chmod(path.c_str(), 0640);
+  // Root can give the file to another user, whose file it stays.
+  const bool givenAway = geteuid() == 0 && chown(path.c_str(), 65534, 65534) == 0;
+  struct stat before {};
+  lstat(path.c_str(), &before);
+
+  ASSERT_TRUE(replaceFile(path, writing("new\n")));
+  EXPECT_EQ(fileText(path), "new\n");
+  EXPECT_EQ(modeOf(path) & 07777, 0640U);
+  struct stat after {};
+  lstat(path.c_str(), &after);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+  if (givenAway) {
+    EXPECT_EQ(after.st_uid, 65534U);
+    EXPECT_EQ(after.st_gid, 65534U);
+  }
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"log.txt"});
+}
+
+TEST_F(FileReplaceTest, CreatesAMissingFileWithTheModeOfANewFile) {
+  const mode_t mask = umask(027);
+  const std::string big(3 << 16, 'x');
+  const bool replaced = replaceFile(at("new.txt"), writing(big));
+  umask(mask);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(fileText(at("new.txt")), big);
+  EXPECT_EQ(modeOf(at("new.txt")) & 07777, 0640U);
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"new.txt"});
+}
+
+TEST_F(FileReplaceTest, WritesCharacterByCharacter) {
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    expected += static_cast<char>('a' + i % 26);
+  }
+  const std::string path = at("log.txt");
+  ASSERT_TRUE(replaceFile(path, [&expected](std::ostream& out) {
+    for (const char c : expected) {
+      out.put(c);
+    }
+    return out.good();
+  }));
+  EXPECT_EQ(fileText(path), expected);
+}
+
+// Each failure leaves the old file byte for byte and no other file.
+TEST_F(FileReplaceTest, AFailureKeepsTheOldFileAndLeavesNothingBehind) {
+  const std::string old = "the good save\nof an earlier run\n";
+  const std::string big(1 << 20, 'y');
+  struct Case {
+    const char* name;
+    bool unprivileged;  // run by a user other than root
+    mode_t fileMode;
+    mode_t folderMode;
+    std::function<bool(const std::string&)> replace;
+  };
+  const Case cases[] = {
+      {"the writer fails", false, 0644, 0755,
+       [](const std::string& path) {
+         return replaceFile(path, [](std::ostream& out) {
+           out << "half of it";
+           return false;
+         });
+       }},
+      {"the file size limit is reached", false, 0644, 0755,
+       [&big](const std::string& path) {
+         const rlimit limit{4096, 4096};
+         setrlimit(RLIMIT_FSIZE, &limit);
+         return replaceFile(path, writing(big));
+       }},
+      {"the folder may not be written", true, 0666, 0555,
+       [](const std::string& path) { return replaceFile(path, writing("new\n")); }},
+      {"the file may not be written", true, 0444, 0777,
+       [](const std::string& path) { return replaceFile(path, writing("new\n")); }},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string path = at("keep.txt");
+    chmod(folder_.c_str(), 0755);
+    chmod(path.c_str(), 0644);
+    writeText(path, old);
+    chmod(path.c_str(), row.fileMode);
+    chmod(folder_.c_str(), row.folderMode);
+    const int status =
+        inChild([&row, &path] { return row.replace(path) ? 1 : 0; }, row.unprivileged);
+    chmod(folder_.c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 99) << "could not give up root";
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "reported success";
+    EXPECT_EQ(fileText(path), old);
+    EXPECT_EQ(modeOf(path) & 07777, row.fileMode);
+    EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+  }
+}
+
+TEST_F(FileReplaceTest, AWriterThatThrowsLeavesNothingBehind) {
+  const std::string path = at("keep.txt");
+  writeText(path, "old\n");
+  EXPECT_THROW(replaceFile(path,
+                           [](std::ostream& out) -> bool {
+                             out << std::string(1 << 17, 'z');
+                             throw std::runtime_error("no more");
+                           }),
+               std::runtime_error);
+  EXPECT_EQ(fileText(path), "old\n");
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+}
+
+TEST_F(FileReplaceTest, NamesThatCannotBeWrittenFailAndCreateNothing) {
+  fs::create_directory(at("folder"));
+  symlink("/dev/full", at("full.txt").c_str());
+  symlink("loop-b", at("loop-a").c_str());
+  symlink("loop-a", at("loop-b").c_str());
+  mkfifo(at("fifo").c_str(), 0644);
+  const std::set<std::string> before = entries(folder_);
+  const std::string cases[] = {
+      at("missing/log.txt"),        // a folder that does not exist
+      at("folder"),                 // a folder of that name
+      at("full.txt"),               // a device that takes nothing
+      at("loop-a"),                 // links that lead round
+      at("fifo"),                   // a FIFO nobody reads: fails, does not wait
+      at("fifo/x"),                 // a path through what is not a folder
+      std::string("log\0.txt", 8),  // a NUL in the name
+      "",
+  };
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(replaceFile(path, writing("new\n")));
+  }
+  EXPECT_EQ(entries(folder_), before);
+  EXPECT_TRUE(S_ISLNK(modeOf(at("full.txt"))));
+  EXPECT_EQ(fs::read_symlink(at("full.txt")), "/dev/full");
+  EXPECT_TRUE(S_ISFIFO(modeOf(at("fifo"))));
+  EXPECT_TRUE(fs::is_empty(at("folder")));
+}
+
+TEST_F(FileReplaceTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+  fs::create_directory(at("real"));
+  fs::create_directory(at("links"));
+  writeText(at("real/log.txt"), "old and long\n");
+  chmod(at("real/log.txt").c_str(), 0600);
+  // A relative link read from its own folder, and a link to that link.
+  symlink("../real/log.txt", at("links/near.txt").c_str());
+  symlink(at("links/near.txt").c_str(), at("far.txt").c_str());
+
+  ASSERT_TRUE(replaceFile(at("far.txt"), writing("new\n")));
+  EXPECT_EQ(fileText(at("real/log.txt")), "new\n");
+  EXPECT_EQ(modeOf(at("real/log.txt")) & 07777, 0600U);
+  EXPECT_EQ(fs::read_symlink(at("far.txt")), at("links/near.txt"));
+  EXPECT_EQ(fs::read_symlink(at("links/near.txt")), "../real/log.txt");
+  EXPECT_EQ(entries(at("real")), std::set<std::string>{"log.txt"});
+  EXPECT_EQ(entries(at("links")), std::set<std::string>{"near.txt"});
+
+  // A link to nothing yet gets the file it names.
+  symlink("later.txt", at("links/dangling.txt").c_str());
+  ASSERT_TRUE(replaceFile(at("links/dangling.txt"), writing("first\n")));
+  EXPECT_TRUE(S_ISLNK(modeOf(at("links/dangling.txt"))));
+  EXPECT_EQ(fileText(at("links/later.txt")), "first\n");
+}
+
+TEST_F(FileReplaceTest, DevicesAndFifosAreWrittenInPlace) {
+  symlink("/dev/null", at("null.txt").c_str());
+  EXPECT_TRUE(replaceFile(at("null.txt"), writing("gone\n")));
+  EXPECT_TRUE(S_ISLNK(modeOf(at("null.txt"))));
+
+  const std::string fifo = at("fifo.txt");
+  mkfifo(fifo.c_str(), 0644);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(replaceFile(fifo, writing("through the fifo\n")));
+  char text[64] = {};
+  EXPECT_EQ(read(reader, text, sizeof text), 17);
+  EXPECT_EQ(std::string(text), "through the fifo\n");
+  EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+
+  // A reader that goes away mid-write is a failure, not the end of the
+  // process by SIGPIPE.
+  EXPECT_FALSE(replaceFile(fifo, [reader](std::ostream& out) {
+    close(reader);
+    out << std::string(1 << 17, 'p');
+    out.flush();
+    return out.good();
+  }));
+  EXPECT_EQ(entries(folder_), (std::set<std::string>{"fifo.txt", "null.txt"}));
+}
+
+// A signal that ends the process mid-write waits for the file to be whole;
+// a kill that cannot wait leaves the old file whole and the new one beside it.
+TEST_F(FileReplaceTest, ASignalMidWriteLeavesAWholeFile) {
+  const std::string path = at("keep.txt");
+  const std::string old = "old\n";
+  const std::string big(1 << 18, 'n');
+  const auto signalling = [&big](int signal) {
+    return [&big, signal](std::ostream& out) {
+      out << big.substr(0, big.size() / 2);
+      out.flush();
+      raise(signal);
+      out << big.substr(big.size() / 2);
+      return out.good();
+    };
+  };
+
+  writeText(path, old);
+  int status = inChild([&] { return replaceFile(path, signalling(SIGTERM)) ? 1 : 0; });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(fileText(path), big);
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+
+  writeText(path, old);
+  status = inChild([&] { return replaceFile(path, signalling(SIGKILL)) ? 1 : 0; });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(fileText(path), old);
+  const std::set<std::string> left = entries(folder_);
+  ASSERT_EQ(left.size(), 2U);
+  const std::string temporary = *left.rbegin();
+  EXPECT_EQ(temporary.rfind("keep.txt.tmp-", 0), 0U) << temporary;
+  EXPECT_EQ(temporary.size(), std::string("keep.txt.tmp-").size() + 6);
+}
+
+TEST_F(FileReplaceTest, ALongNameStillGetsItsNewFileBesideIt) {
+  const std::string name(250, 'l');
+  writeText(at(name), "old\n");
+  ASSERT_TRUE(replaceFile(at(name), writing("new\n")));
+  EXPECT_EQ(fileText(at(name)), "new\n");
+  EXPECT_EQ(entries(folder_), std::set<std::string>{name});
+}
+
+// The engine's save reports the failure and keeps the earlier save.
+TEST_F(FileReplaceTest, AFailedSaveKeepsTheEarlierSave) {
+  const std::string name = at("keep");
+  DBEngine engine;
+  engine.storeCommands("SAVE keep ;");
+  engine.save(name);
+  const std::string earlier = fileText(name + ".txt");
+  ASSERT_EQ(earlier, "SAVE keep ;\n");
+  for (int i = 0; i < 20000; ++i) {
+    engine.storeCommands("INSERT INTO Food VALUES FROM ( \"Eggs\" \"Taco\" \"Steak\" ) ;");
+  }
+  const int status = inChild([&] {
+    const rlimit limit{1 << 16, 1 << 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CapturedStdout captured;
+    engine.save(name);
+    return captured.take() == "Failure to save: could not write the file " + name + ".txt.\n" ? 0
+                                                                                              : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no failure message";
+  EXPECT_EQ(fileText(name + ".txt"), earlier);
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
