@@ -1,7 +1,9 @@
 // The dispatcher: routes one line's tokens to the handlers of its command words.
 #include "language/Dispatcher.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -17,23 +19,38 @@ namespace {
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Command {
-  std::string_view word;
   Handler handler;       // null for INSERT, which reads the token views in place
   bool printsRemainder;  // the dispatcher lists the tokens the handler returns
-  std::string_view banner;
 };
 
-#define BANNER(word) "\nPassing the following arguments to dbEngine: \nCommand: " word "\n"
-
-// In the order in which the dispatcher tests them.
+// What each of kCommandWords runs, in its order.
 constexpr Command kCommands[] = {
-    {"INSERT", nullptr, true, BANNER("INSERT")},   {"CREATE", createCMD, true, BANNER("CREATE")},
-    {"DELETE", deleteCMD, true, BANNER("DELETE")}, {"UPDATE", updateCMD, true, BANNER("UPDATE")},
-    {"SHOW", showCMD, false, BANNER("SHOW")},      {"EXIT", exitCMD, false, BANNER("EXIT")},
-    {"OPEN", openCMD, false, BANNER("OPEN")},      {"SAVE", saveCMD, false, BANNER("SAVE")},
-    {"CLOSE", closeCMD, false, BANNER("CLOSE")},
+    {nullptr, true},  {createCMD, true}, {deleteCMD, true}, {updateCMD, true}, {showCMD, false},
+    {exitCMD, false}, {openCMD, false},  {saveCMD, false},  {closeCMD, false},
 };
-#undef BANNER
+static_assert(std::size(kCommands) == kCommandWords.size());
+
+// The banner of each command word, "\nPassing the following arguments to
+// dbEngine: \nCommand: " with the word and an end of line, built once at
+// compile time so that it goes out in one write.
+struct Banner {
+  std::array<char, 80> text{};
+  size_t size = 0;
+  std::string_view view() const { return {text.data(), size}; }
+};
+constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
+  constexpr std::string_view kHead = "\nPassing the following arguments to dbEngine: \nCommand: ";
+  std::array<Banner, kCommandWords.size()> banners{};
+  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+    Banner& banner = banners[i];
+    for (const std::string_view part : {kHead, kCommandWords[i], std::string_view("\n")}) {
+      for (const char c : part) {
+        banner.text[banner.size++] = c;
+      }
+    }
+  }
+  return banners;
+}();
 
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
@@ -52,7 +69,7 @@ void run(const Command& command, std::span<const std::string_view> tokens, DBEng
   TokenList rest = command.handler(std::move(list), engine);
   if (command.printsRemainder) {
     writeOut("arguments: \n");
-    displayTokenList(rest);
+    writeTokenListing(rest);
   }
 }
 
@@ -69,13 +86,13 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
-  for (const Command& command : kCommands) {
-    if (tokens[first] != command.word) {
+  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+    if (tokens[first] != kCommandWords[i]) {
       continue;
     }
-    writeOut(command.banner);
+    writeOut(kBanners[i].view());
     ++first;
-    run(command, tokens.subspan(first), engine, insert);
+    run(kCommands[i], tokens.subspan(first), engine, insert);
   }
 }
 
