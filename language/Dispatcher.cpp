@@ -18,25 +18,25 @@ namespace {
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
-struct Command {
+// What a command word runs.
+struct Action {
   Handler handler;       // null for INSERT, which reads the token views in place
   bool printsRemainder;  // the dispatcher lists the tokens the handler returns
 };
 
-// What each of kCommandWords runs, in its order.
-constexpr Command kCommands[] = {
+// The actions of kCommandWords, in its order.
+constexpr Action kActions[] = {
     {nullptr, true},  {createCMD, true}, {deleteCMD, true}, {updateCMD, true}, {showCMD, false},
     {exitCMD, false}, {openCMD, false},  {saveCMD, false},  {closeCMD, false},
 };
-static_assert(std::size(kCommands) == kCommandWords.size());
+static_assert(std::size(kActions) == kCommandWords.size());
 
-// The banner of each command word, "\nPassing the following arguments to
-// dbEngine: \nCommand: " with the word and an end of line, built once at
-// compile time so that it goes out in one write.
+// The banner of each of kCommandWords, "\nPassing the following arguments to
+// dbEngine: \nCommand: ", the word and an end of line, built at compile time
+// so that it goes out in one write.
 struct Banner {
   std::array<char, 80> text{};
   size_t size = 0;
-  std::string_view view() const { return {text.data(), size}; }
 };
 constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
   constexpr std::string_view kHead = "\nPassing the following arguments to dbEngine: \nCommand: ";
@@ -52,11 +52,27 @@ constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
   return banners;
 }();
 
+struct Command {
+  std::string_view word;
+  Action action;
+  std::string_view banner;
+};
+
+// The command words with their actions and banners, in the order the
+// dispatcher tests them.
+constexpr std::array<Command, kCommandWords.size()> kCommands = [] {
+  std::array<Command, kCommandWords.size()> commands{};
+  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+    commands[i] = {kCommandWords[i], kActions[i], {kBanners[i].text.data(), kBanners[i].size}};
+  }
+  return commands;
+}();
+
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
-void run(const Command& command, std::span<const std::string_view> tokens, DBEngine& engine,
+void run(const Action& action, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
-  if (command.handler == nullptr) {
+  if (action.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
     writeOut("arguments: \n");
     writeTokenListing(tokens.subspan(read));
@@ -66,8 +82,8 @@ void run(const Command& command, std::span<const std::string_view> tokens, DBEng
   for (const std::string_view token : tokens) {
     list.pushBack(std::string(token));
   }
-  TokenList rest = command.handler(std::move(list), engine);
-  if (command.printsRemainder) {
+  TokenList rest = action.handler(std::move(list), engine);
+  if (action.printsRemainder) {
     writeOut("arguments: \n");
     writeTokenListing(rest);
   }
@@ -86,13 +102,13 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
-  for (size_t i = 0; i < kCommandWords.size(); ++i) {
-    if (tokens[first] != kCommandWords[i]) {
+  for (const Command& command : kCommands) {
+    if (tokens[first] != command.word) {
       continue;
     }
-    writeOut(kBanners[i].view());
+    writeOut(command.banner);
     ++first;
-    run(kCommands[i], tokens.subspan(first), engine, insert);
+    run(command.action, tokens.subspan(first), engine, insert);
   }
 }
 

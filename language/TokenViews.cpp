@@ -26,13 +26,15 @@ void tokenizeViews(std::string_view line, TokenViews& tokens) {
   }
   TokenScanner scanner(line);
   std::string_view token;
-  while (scanner.next(token)) {
-    tokens.push_back(token);
-    if (gather) {
-      held = std::copy(token.begin(), token.end(), held);
+  if (gather) {
+    while (scanner.next(token, [&held](char c) { *held++ = c; })) {
+      tokens.push_back(token);
       *held++ = ' ';
       *held++ = ' ';
-    } else {
+    }
+  } else {
+    while (scanner.next(token)) {
+      tokens.push_back(token);
       writeOut(token);
       writeOut("  ");
     }

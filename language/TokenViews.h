@@ -36,6 +36,12 @@ class TokenScanner {
   // Stores the next token in `token` and returns true; returns false, and
   // leaves `token` alone, when no token is left.
   bool next(std::string_view& token) {
+    return next(token, [](char) {});
+  }
+  // As next(token), and calls onByte(c) for each byte c of the token as it is
+  // scanned: a caller that copies the tokens does it in the same pass.
+  template <class OnByte>
+  bool next(std::string_view& token, OnByte onByte) {
     while (next_ != end_ && isTokenBlank(*next_)) {
       ++next_;
     }
@@ -44,6 +50,7 @@ class TokenScanner {
     }
     const char* start = next_;
     while (next_ != end_ && !isTokenBlank(*next_)) {
+      onByte(*next_);
       ++next_;
     }
     token = std::string_view(start, static_cast<size_t>(next_ - start));
@@ -62,10 +69,15 @@ class TokenScanner {
 
 using TokenViews = std::vector<std::string_view>;
 
-// Writes `text` into std::cout's stream buffer.
+// Write `text`, or the byte `c`, into std::cout's stream buffer.
 inline void writeOut(std::string_view text) {
   if (std::streambuf* out = std::cout.rdbuf()) {
     out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+}
+inline void writeOut(char c) {
+  if (std::streambuf* out = std::cout.rdbuf()) {
+    out->sputc(c);
   }
 }
 
@@ -80,6 +92,6 @@ void writeTokenListing(const Tokens& tokens) {
   writeOut("TokenList: \n");
   for (const auto& token : tokens) {
     writeOut(token);
-    writeOut("\n");
+    writeOut('\n');
   }
 }
