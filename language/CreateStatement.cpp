@@ -42,18 +42,15 @@ std::optional<int> readLength(const std::string& typeToken) {
   return length;
 }
 
-}  // namespace
-
 // CREATE TABLE name ( column type [[,] column type] ... ) [PRIMARY KEY ( name [[,] name] ... )] ;
 // A type is "INTEGER" or a type text with a length, such as "VARCHAR(20)".
 // The whole statement is read before the table is created, so a statement
 // with an error creates nothing.
-TokenList createCMD(TokenList tokens, DBEngine& engine) {
-  TokenCursor cursor(std::move(tokens));
+void readCreate(TokenCursor& cursor, DBEngine& engine) {
   std::string name;
-  if (!cursor.expect("TABLE", "Syntax error! 1") || !cursor.takeInto(name) ||
-      !cursor.expect("(", "Syntax error! 2")) {
-    return cursor.rest();
+  if (!cursor.terminated() || !cursor.expect("TABLE", "Syntax error! 1") ||
+      !cursor.takeInto(name) || !cursor.expect("(", "Syntax error! 2")) {
+    return;
   }
   PRelation relation;
   relation.setPRelation(std::move(name));
@@ -61,7 +58,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   std::vector<PAttribute> declarations;
   while (true) {
     if (!cursor.need()) {
-      return cursor.rest();
+      return;
     }
     if (cursor.firstIs(")")) {
       break;
@@ -70,7 +67,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
     cursor.skipIf(",");
     // Once begun, a declaration takes two tokens, whatever they are.
     if (!cursor.need(2)) {
-      return cursor.rest();
+      return;
     }
     declaration.setPAttributeName(cursor.take());
     const std::string type = cursor.take();
@@ -80,7 +77,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
       const std::optional<int> length = readLength(type);
       if (!length) {
         std::cout << "Syntax error! no length can be read from the type \"" << type << "\".\n";
-        return cursor.rest();
+        return;
       }
       declaration.setPAttributeType(type.substr(0, type.find('(')));
       declaration.setPAttributeSize(*length);
@@ -92,29 +89,29 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   // The key list is read from its "(" on, and that "(" is matched against
   // the column names like a key name; its closing ")" is left in the list.
   if (!cursor.need()) {
-    return cursor.rest();
+    return;
   }
   if (cursor.firstIs("PRIMARY")) {
     if (!cursor.need(2)) {
-      return cursor.rest();
+      return;
     }
     if (cursor.second() == "KEY") {
       cursor.skip();
       cursor.skip();
       if (!cursor.need()) {
-        return cursor.rest();
+        return;
       }
       if (cursor.firstIs("(")) {
         while (true) {
           if (!cursor.need()) {
-            return cursor.rest();
+            return;
           }
           if (cursor.firstIs(")")) {
             break;
           }
           cursor.skipIf(",");
           if (!cursor.need()) {
-            return cursor.rest();
+            return;
           }
           const std::string key = cursor.take();
           for (PAttribute& declaration : declarations) {
@@ -134,5 +131,12 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
                          declaration.getPAttributeKey(), declaration.getPAttributeSize());
   }
   engine.createTable(relation.getName(), std::move(columns));
-  return cursor.rest();
+}
+
+}  // namespace
+
+TokenList createCMD(TokenList tokens, DBEngine& engine) {
+  TokenCursor cursor(tokens);
+  readCreate(cursor, engine);
+  return restAfter(std::move(tokens), cursor.read());
 }

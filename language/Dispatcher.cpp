@@ -1,7 +1,9 @@
 // The dispatcher: routes one line's tokens to the handlers of its command words.
 #include "language/Dispatcher.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -16,30 +18,61 @@ namespace {
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
-struct Command {
-  std::string_view word;
+// What a command word runs.
+struct Action {
   Handler handler;       // null for INSERT, which reads the token views in place
   bool printsRemainder;  // the dispatcher lists the tokens the handler returns
+};
+
+// The actions of kCommandWords, in its order.
+constexpr Action kActions[] = {
+    {nullptr, true},  {createCMD, true}, {deleteCMD, true}, {updateCMD, true}, {showCMD, false},
+    {exitCMD, false}, {openCMD, false},  {saveCMD, false},  {closeCMD, false},
+};
+static_assert(std::size(kActions) == kCommandWords.size());
+
+// The banner of each of kCommandWords, "\nPassing the following arguments to
+// dbEngine: \nCommand: ", the word and an end of line, built at compile time
+// so that it goes out in one write.
+struct Banner {
+  std::array<char, 80> text{};
+  size_t size = 0;
+};
+constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
+  constexpr std::string_view kHead = "\nPassing the following arguments to dbEngine: \nCommand: ";
+  std::array<Banner, kCommandWords.size()> banners{};
+  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+    Banner& banner = banners[i];
+    for (const std::string_view part : {kHead, kCommandWords[i], std::string_view("\n")}) {
+      for (const char c : part) {
+        banner.text[banner.size++] = c;
+      }
+    }
+  }
+  return banners;
+}();
+
+struct Command {
+  std::string_view word;
+  Action action;
   std::string_view banner;
 };
 
-#define BANNER(word) "\nPassing the following arguments to dbEngine: \nCommand: " word "\n"
-
-// In the order in which the dispatcher tests them.
-constexpr Command kCommands[] = {
-    {"INSERT", nullptr, true, BANNER("INSERT")},   {"CREATE", createCMD, true, BANNER("CREATE")},
-    {"DELETE", deleteCMD, true, BANNER("DELETE")}, {"UPDATE", updateCMD, true, BANNER("UPDATE")},
-    {"SHOW", showCMD, false, BANNER("SHOW")},      {"EXIT", exitCMD, false, BANNER("EXIT")},
-    {"OPEN", openCMD, false, BANNER("OPEN")},      {"SAVE", saveCMD, false, BANNER("SAVE")},
-    {"CLOSE", closeCMD, false, BANNER("CLOSE")},
-};
-#undef BANNER
+// The command words with their actions and banners, in the order the
+// dispatcher tests them.
+constexpr std::array<Command, kCommandWords.size()> kCommands = [] {
+  std::array<Command, kCommandWords.size()> commands{};
+  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+    commands[i] = {kCommandWords[i], kActions[i], {kBanners[i].text.data(), kBanners[i].size}};
+  }
+  return commands;
+}();
 
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
-void run(const Command& command, std::span<const std::string_view> tokens, DBEngine& engine,
+void run(const Action& action, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
-  if (command.handler == nullptr) {
+  if (action.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
     writeOut("arguments: \n");
     writeTokenListing(tokens.subspan(read));
@@ -49,10 +82,10 @@ void run(const Command& command, std::span<const std::string_view> tokens, DBEng
   for (const std::string_view token : tokens) {
     list.pushBack(std::string(token));
   }
-  TokenList rest = command.handler(std::move(list), engine);
-  if (command.printsRemainder) {
+  TokenList rest = action.handler(std::move(list), engine);
+  if (action.printsRemainder) {
     writeOut("arguments: \n");
-    displayTokenList(rest);
+    writeTokenListing(rest);
   }
 }
 
@@ -75,7 +108,7 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
     }
     writeOut(command.banner);
     ++first;
-    run(command, tokens.subspan(first), engine, insert);
+    run(command.action, tokens.subspan(first), engine, insert);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "language/TokenList.h"
 
 class DBEngine;
+
+// The command words, in the order in which the dispatcher tests them.
+inline constexpr std::array<std::string_view, 9> kCommandWords = {
+    "INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
 void parse(std::string line, DBEngine& engine);

@@ -1,10 +1,11 @@
 #include "language/InsertStatement.h"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "engine/DBEngine.h"
-#include "language/TokenViews.h"
+#include "language/TokenCursor.h"
 
 namespace {
 
@@ -29,22 +30,19 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   std::vector<std::string_view> views(tokens.begin(), tokens.end());
   InsertScratch scratch;
   const size_t read = insertFromViews(views, engine, scratch);
-  for (size_t i = 0; i < read; ++i) {
-    tokens.popFront();
-  }
-  return tokens;
+  return restAfter(std::move(tokens), read);
 }
 
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 // INSERT INTO name VALUES FROM RELATION ... ;
 // An INTEGER column takes a token that does not begin with a double quote,
-// stored as it is; any other column takes a quoted token, stored without its
+// stored as it is (an empty token too); any other column takes a quoted token, stored without its
 // quotes. A wrong kind of value, or a value too many, ends the run (status 1)
 // after the expected types are listed; too few values insert nothing.
 size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
                        InsertScratch& scratch) {
   ViewCursor cursor(tokens);
-  if (!cursor.need()) {
+  if (!cursor.terminated()) {
     return cursor.read();
   }
   if (!cursor.firstIs("INTO")) {
@@ -96,7 +94,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
         return cursor.read();
       }
       const std::string_view value = cursor.first();
-      const bool quoted = value.front() == '"';  // tokens are never empty
+      const bool quoted = value.starts_with('"');
       // The type is read in place, once per statement, not copied.
       if (column.typeText() == "INTEGER") {
         if (quoted) {

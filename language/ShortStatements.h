@@ -6,9 +6,10 @@ class DBEngine;
 
 // The handlers of the short statements SHOW, EXIT, OPEN, SAVE and CLOSE: each
 // takes the tokens after its command word (ending with ";") and returns the
-// tokens it leaves.
+// tokens it leaves. A list that does not end with ";" gets "Syntax error! the
+// statement ends too soon." and is returned unread.
 TokenList showCMD(TokenList tokens, DBEngine& engine);
-// Ends the run with status 0; does not return.
+// Ends the run with status 0; returns only on a list that does not end with ";".
 TokenList exitCMD(TokenList tokens, DBEngine& engine);
 TokenList openCMD(TokenList tokens, DBEngine& engine);
 TokenList saveCMD(TokenList tokens, DBEngine& engine);

@@ -4,30 +4,9 @@
 
 void syntaxError(const char* message) { std::cout << message << '\n'; }
 
-bool TokenCursor::need(int count) {
-  if (tokens_.size() >= count) {
-    return true;
+TokenList restAfter(TokenList tokens, size_t read) {
+  for (size_t i = 0; i < read; ++i) {
+    tokens.popFront();
   }
-  std::cout << kEndsTooSoon << '\n';
-  return false;
-}
-
-bool TokenCursor::expect(const char* word, const char* message) {
-  if (!need()) {
-    return false;
-  }
-  if (!firstIs(word)) {
-    syntaxError(message);
-    return false;
-  }
-  skip();
-  return true;
-}
-
-bool TokenCursor::takeInto(std::string& token) {
-  if (!need()) {
-    return false;
-  }
-  token = take();
-  return true;
+  return tokens;
 }

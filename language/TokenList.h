@@ -57,7 +57,7 @@ class TokenList {
   size_t head_ = 0;
 };
 
-// Splits the line at whitespace and prints the echo line "TokenList: t1  t2  ".
+// Splits the line into tokens and prints the echo line "TokenList: t1  t2  ".
 TokenList tokenize(const std::string& line);
 // Prints "TokenList: " and then each token on a line of its own.
 void displayTokenList(const TokenList& tokens);

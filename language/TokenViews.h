@@ -1,67 +1,97 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iostream>
-#include <span>
 #include <streambuf>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "language/TokenCursor.h"
+// The one definition of a token: a maximal run of bytes that are not token
+// blanks. The scanner finds the tokens of a text as views over it; the
+// tokenizers of the language (tokenizeViews, and tokenize, built on it) and
+// the shell's completion and editor all split text with it.
+
+// The token blanks: the whitespace of stream extraction in the C locale.
+inline constexpr std::string_view kTokenBlanks = " \t\n\v\f\r";
+
+// Whether each of the 256 bytes is a token blank: the scan reads it once per byte.
+inline constexpr std::array<bool, 256> kTokenBlankTable = [] {
+  std::array<bool, 256> blanks{};
+  for (const char c : kTokenBlanks) {
+    blanks[static_cast<unsigned char>(c)] = true;
+  }
+  return blanks;
+}();
+
+constexpr bool isTokenBlank(char c) { return kTokenBlankTable[static_cast<unsigned char>(c)]; }
+
+// Finds the tokens of a text from left to right, as views over it. The text
+// must outlive the views.
+class TokenScanner {
+ public:
+  explicit TokenScanner(std::string_view text)
+      : next_(text.data()), end_(text.data() + text.size()) {}
+
+  // Stores the next token in `token` and returns true; returns false, and
+  // leaves `token` alone, when no token is left.
+  bool next(std::string_view& token) {
+    return next(token, [](char) {});
+  }
+  // As next(token), and calls onByte(c) for each byte c of the token as it is
+  // scanned: a caller that copies the tokens does it in the same pass.
+  template <class OnByte>
+  bool next(std::string_view& token, OnByte onByte) {
+    while (next_ != end_ && isTokenBlank(*next_)) {
+      ++next_;
+    }
+    if (next_ == end_) {
+      return false;
+    }
+    const char* start = next_;
+    while (next_ != end_ && !isTokenBlank(*next_)) {
+      onByte(*next_);
+      ++next_;
+    }
+    token = std::string_view(start, static_cast<size_t>(next_ - start));
+    return true;
+  }
+
+ private:
+  const char* next_;
+  const char* end_;
+};
 
 // The shell's line path works on the tokens of a line as views over it, kept
 // in storage that the caller reuses from line to line, and writes straight
 // into std::cout's stream buffer, past the stream's formatting layers; what
-// goes through std::cout stays in order with it. The results are those of
-// tokenize, par_line and the TokenList handlers, byte for byte.
+// goes through std::cout stays in order with it.
 
 using TokenViews = std::vector<std::string_view>;
 
-// Writes `text` into std::cout's stream buffer.
+// Write `text`, or the byte `c`, into std::cout's stream buffer.
 inline void writeOut(std::string_view text) {
   if (std::streambuf* out = std::cout.rdbuf()) {
     out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
   }
 }
+inline void writeOut(char c) {
+  if (std::streambuf* out = std::cout.rdbuf()) {
+    out->sputc(c);
+  }
+}
 
-// Splits `line` at whitespace as tokenize does, into views over the line in
-// `tokens` (emptied first), and writes the same echo line as it goes.
+// Splits `line` into tokens, as views over the line in `tokens` (emptied
+// first), and writes the echo line "TokenList: t1  t2  " and an end of line.
 void tokenizeViews(std::string_view line, TokenViews& tokens);
-// Prints the listing displayTokenList prints for these tokens.
-void writeTokenListing(std::span<const std::string_view> tokens);
 
-// Reads a statement's token views from the front, as TokenCursor reads a
-// TokenList: need() checks that the tokens are there and, when they are
-// not, prints kEndsTooSoon.
-class ViewCursor {
- public:
-  explicit ViewCursor(std::span<const std::string_view> tokens) : tokens_(tokens) {}
-
-  // Returns whether at least `count` tokens are left; prints kEndsTooSoon when not.
-  bool need(size_t count = 1) {
-    if (tokens_.size() - read_ >= count) {
-      return true;
-    }
-    writeOut(kEndsTooSoon);
-    writeOut("\n");
-    return false;
+// Writes "TokenList: " and an end of line, then each token on a line of its
+// own; `tokens` is any range of strings or views.
+template <class Tokens>
+void writeTokenListing(const Tokens& tokens) {
+  writeOut("TokenList: \n");
+  for (const auto& token : tokens) {
+    writeOut(token);
+    writeOut('\n');
   }
-  // REQUIRES: need() or need(2) succeeded since the last removal.
-  std::string_view first() const { return tokens_[read_]; }
-  std::string_view second() const { return tokens_[read_ + 1]; }
-  bool firstIs(std::string_view word) const { return tokens_[read_] == word; }
-  void skip() { ++read_; }
-  // Removes the first token when there is one and it is `word`.
-  void skipIf(std::string_view word) {
-    if (read_ < tokens_.size() && tokens_[read_] == word) {
-      ++read_;
-    }
-  }
-  // How many tokens have been removed from the front.
-  size_t read() const { return read_; }
-
- private:
-  std::span<const std::string_view> tokens_;
-  size_t read_ = 0;
-};
+}

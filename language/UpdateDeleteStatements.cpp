@@ -1,68 +1,71 @@
 #include "language/UpdateDeleteStatements.h"
 
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
-// DELETE FROM name ... ;  Parsed only: the name is recorded, not removed, and
-// what follows it (a WHERE clause, say) is returned unread. Changes nothing.
-TokenList deleteCMD(TokenList tokens, DBEngine& engine) {
-  (void)engine;
-  TokenCursor cursor(std::move(tokens));
-  if (!cursor.expect("FROM", "Syntax error!") || !cursor.need()) {
-    return cursor.rest();
+namespace {
+
+// DELETE FROM name ... ;  Parsed only: what follows FROM (the name, a WHERE
+// clause) is returned unread. Changes nothing.
+void readDelete(TokenCursor& cursor) {
+  if (cursor.terminated() && cursor.expect("FROM", "Syntax error!")) {
+    cursor.need();
   }
-  PRelation relation(cursor.first());
-  return cursor.rest();
 }
 
 // UPDATE name SET [( column = value [,] ... )] ... ;  Parsed only: changes
 // nothing. A column not followed by "=" gets "Syntax error! 2" and reading
 // goes on; the ")" of the list and what follows it are returned unread.
-TokenList updateCMD(TokenList tokens, DBEngine& engine) {
-  (void)engine;
-  TokenCursor cursor(std::move(tokens));
-  std::string name;
-  if (!cursor.takeInto(name) || !cursor.expect("SET", "Syntax error! 1") || !cursor.need()) {
-    return cursor.rest();
+void readUpdate(TokenCursor& cursor) {
+  if (!cursor.terminated() || !cursor.need()) {
+    return;
   }
-  PRelation relation(std::move(name));
+  cursor.skip();  // the table name
+  if (!cursor.expect("SET", "Syntax error! 1") || !cursor.need()) {
+    return;
+  }
   // Without a "(" the assignments are not read.
   if (!cursor.firstIs("(")) {
-    return cursor.rest();
+    return;
   }
   cursor.skip();
-
-  std::vector<PAttribute> assigned;
-  std::vector<std::string> values;
-  PAttribute working;
   while (true) {
     if (!cursor.need()) {
-      return cursor.rest();
+      return;
     }
     if (cursor.firstIs(")")) {
-      break;
+      return;
     }
-    working.setPAttributeName(cursor.take());
-    assigned.push_back(working);
-    working.setPAttributeName("~");
+    cursor.skip();  // the column name
     if (!cursor.need()) {
-      return cursor.rest();
+      return;
     }
     if (cursor.firstIs("=")) {
       cursor.skip();
-      std::string value;
-      if (!cursor.takeInto(value)) {
-        return cursor.rest();
+      if (!cursor.need()) {
+        return;
       }
-      values.push_back(std::move(value));
+      cursor.skip();  // the value
     } else {
       syntaxError("Syntax error! 2");
     }
     cursor.skipIf(",");
   }
-  return cursor.rest();
+}
+
+}  // namespace
+
+TokenList deleteCMD(TokenList tokens, DBEngine& engine) {
+  (void)engine;
+  TokenCursor cursor(tokens);
+  readDelete(cursor);
+  return restAfter(std::move(tokens), cursor.read());
+}
+
+TokenList updateCMD(TokenList tokens, DBEngine& engine) {
+  (void)engine;
+  TokenCursor cursor(tokens);
+  readUpdate(cursor);
+  return restAfter(std::move(tokens), cursor.read());
 }

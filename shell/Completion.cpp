@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "language/Dispatcher.h"
+#include "language/TokenViews.h"
+
 namespace {
 
-// The whitespace that separates tokens, as the tokenizer has it.
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
+// The whole tokens of `text`, split as the tokenizer splits a line.
 std::vector<std::string> splitTokens(std::string_view text) {
   std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isSeparator(text[i])) {
-      ++i;
-    }
-    const size_t start = i;
-    while (i < text.size() && !isSeparator(text[i])) {
-      ++i;
-    }
-    if (i > start) {
-      tokens.emplace_back(text.substr(start, i - start));
-    }
+  TokenScanner scanner(text);
+  std::string_view token;
+  while (scanner.next(token)) {
+    tokens.emplace_back(token);
   }
   return tokens;
 }
@@ -50,7 +41,7 @@ std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
                                     const DBEngine& engine) {
   const size_t count = tokens.size();
   if (count == 0) {
-    return {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
+    return {kCommandWords.begin(), kCommandWords.end()};
   }
   const std::string& command = tokens[0];
   const std::string& previous = tokens[count - 1];
@@ -126,7 +117,7 @@ std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
 
 Completions completeWord(std::string_view beforeCursor, const DBEngine& engine) {
   size_t wordStart = beforeCursor.size();
-  while (wordStart > 0 && !isSeparator(beforeCursor[wordStart - 1])) {
+  while (wordStart > 0 && !isTokenBlank(beforeCursor[wordStart - 1])) {
     --wordStart;
   }
   Completions result;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/TokenViews.h"
 #include "shell/Completion.h"
 
 namespace {
@@ -84,10 +85,6 @@ char* promptOf(EditLine* editor) {
   return const_cast<char*>(editorOf(editor)->prompt().c_str());
 }
 
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Tab: completes the word that ends at the cursor. One candidate: inserts its
 // rest, and a blank when the cursor is at the end of the line, where a blank
 // cannot split or join tokens. Several: inserts their common prefix, or lists
@@ -96,7 +93,7 @@ bool isSeparator(char c) {
 unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
   const LineInfo* line = el_line(editor);
   const bool atLineEnd = line->cursor == line->lastchar;
-  if (!atLineEnd && !isSeparator(*line->cursor)) {
+  if (!atLineEnd && !isTokenBlank(*line->cursor)) {
     return CC_ERROR;
   }
   const std::string_view before(line->buffer, static_cast<size_t>(line->cursor - line->buffer));
@@ -228,7 +225,7 @@ bool LineEditor::next(std::string& line) {
       if (line.back() == '\n') {
         line.pop_back();
       }
-      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos) {
+      if (line.find_first_not_of(kTokenBlanks) != std::string::npos) {
         HistEvent event;
         history(history_, &event, H_ENTER, line.c_str());
       }

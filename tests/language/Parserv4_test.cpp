@@ -1,7 +1,12 @@
 #include "language/Parserv4.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +62,48 @@ void createNumbersTable(DBEngine& engine) {
                            withCells(Attribute("s", "VARCHAR", false, 10), {"zero"})});
 }
 
+// Makes a new directory the working directory for its lifetime, for the
+// files SAVE writes, and removes it afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : saved_(std::filesystem::current_path()) {
+    std::string path = (std::filesystem::temp_directory_path() / "parserv4-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) {
+      ADD_FAILURE() << "no scratch directory";
+      return;
+    }
+    path_ = path;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(saved_);
+    if (!path_.empty()) {
+      std::filesystem::remove_all(path_);
+    }
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // The names of the files in the directory, sorted.
+  Strings files() const {
+    Strings names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path saved_;
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
 TEST(Parserv4Test, TokenizeSplitsAtWhitespaceAndEchoes) {
   struct Case {
     std::string line;
@@ -105,32 +152,97 @@ TEST(Parserv4Test, DisplayTokenListPutsOneTokenPerLine) {
             "TokenList: \n)\n;\nTokenList: \n");
 }
 
-TEST(Parserv4Test, ParseRecordsStartUnset) {
-  PAttribute attribute;
-  EXPECT_EQ(attribute.getPAttribute(), "~");
-  EXPECT_EQ(attribute.getPAttributeType(), "~");
-  EXPECT_FALSE(attribute.getPAttributeKey());
-  EXPECT_EQ(attribute.getPAttributeSize(), 0);
-  attribute.setPAttributeKey();
-  attribute.setPAttributeSize(-3);
-  EXPECT_TRUE(attribute.getPAttributeKey());
-  EXPECT_EQ(attribute.getPAttributeSize(), -3);
-  EXPECT_EQ(PRelation().getName(), "~");
-  EXPECT_EQ(PRelation("t").getName(), "t");
-  EXPECT_EQ(POperand().getPOperand(), "~");
-  EXPECT_EQ(POp().getPOp(), "~");
+TEST(Parserv4Test, ParseRecordsStartUnsetAndEachSetterChangesOnlyItsField) {
+  // Each record's fields read back as "name|type|key|size" (PAttribute) or
+  // its one text, after the steps of a row applied to a new record.
+  const auto attribute = [](const PAttribute& a) {
+    return a.getPAttribute() + "|" + a.getPAttributeType() + "|" +
+           (a.getPAttributeKey() ? "key" : "-") + "|" + std::to_string(a.getPAttributeSize());
+  };
+  struct Case {
+    const char* name;
+    void (*steps)(PAttribute&);
+    std::string fields;
+  };
+  const Case cases[] = {
+      {"new", [](PAttribute&) {}, "~|~|-|0"},
+      {"name", [](PAttribute& a) { a.setPAttributeName("n"); }, "n|~|-|0"},
+      {"type", [](PAttribute& a) { a.setPAttributeType("VARCHAR"); }, "~|VARCHAR|-|0"},
+      {"empty texts stay empty",
+       [](PAttribute& a) {
+         a.setPAttributeName("");
+         a.setPAttributeType("");
+       },
+       "||-|0"},
+      {"key", [](PAttribute& a) { a.setPAttributeKey(); }, "~|~|key|0"},
+      {"key twice",
+       [](PAttribute& a) {
+         a.setPAttributeKey();
+         a.setPAttributeKey();
+       },
+       "~|~|key|0"},
+      {"size", [](PAttribute& a) { a.setPAttributeSize(-3); }, "~|~|-|-3"},
+      {"all, then the name again",
+       [](PAttribute& a) {
+         a.setPAttributeName("a");
+         a.setPAttributeType("CHAR");
+         a.setPAttributeKey();
+         a.setPAttributeSize(8);
+         a.setPAttributeName("~");
+       },
+       "~|CHAR|key|8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PAttribute record;
+    c.steps(record);
+    EXPECT_EQ(attribute(record), c.fields);
+    // A copy is a value of its own: changing it leaves the record alone.
+    PAttribute copy = record;
+    copy.setPAttributeName("copy");
+    copy.setPAttributeSize(99);
+    EXPECT_EQ(attribute(record), c.fields);
+  }
+  PRelation relation;
+  EXPECT_EQ(relation.getName(), "~");
+  relation.setPRelation("t");
+  EXPECT_EQ(relation.getName(), "t");
+  EXPECT_EQ(PRelation("").getName(), "");
+  POperand operand;
+  EXPECT_EQ(operand.getPOperand(), "~");
+  operand.setPOperand("x");
+  EXPECT_EQ(operand.getPOperand(), "x");
+  POp op;
+  EXPECT_EQ(op.getPOp(), "~");
+  op.setPOp("=");
+  EXPECT_EQ(op.getPOp(), "=");
 }
 
 TEST(Parserv4Test, ParseLogsEveryLineBeforeDispatching) {
+  const ScratchDirectory scratch;
   DBEngine engine;
+  const Strings lines = {"", "SHOW Food", "nothing here ;", " \t CREATE  TABLE x ( ) ;\r",
+                         "SAVE log ;"};
   EXPECT_EQ(printedBy([&] {
-              parse("", engine);
-              parse("SHOW Food", engine);
-              parse("nothing here ;", engine);
+              for (const std::string& line : lines) {
+                parse(line, engine);
+              }
             }),
             "TokenList: \n"
             "TokenList: SHOW  Food  \nERROR! missing semicolon \n"
-            "TokenList: nothing  here  ;  \n");
+            "TokenList: nothing  here  ;  \n"
+            "TokenList: CREATE  TABLE  x  (  )  ;  \n"
+            "\nPassing the following arguments to dbEngine: \nCommand: CREATE\n"
+            "arguments: \nTokenList: \n;\n"
+            "TokenList: SAVE  log  ;  \n"
+            "\nPassing the following arguments to dbEngine: \nCommand: SAVE\n");
+  // Every line as it came, whitespace included, and SAVE's own line too:
+  // each was logged before it ran.
+  std::string expected;
+  for (const std::string& line : lines) {
+    expected += line + "\n";
+  }
+  EXPECT_EQ(readFile("log.txt"), expected);
 }
 
 TEST(Parserv4Test, ExitEndsTheRunWithStatusZero) {
@@ -299,13 +411,6 @@ TEST(Parserv4Test, CreateWithAnErrorCreatesNothing) {
        {"TABLE", "t", "(", "a", "INTEGER", "b", ")", ";"},
        "Syntax error! no length can be read from the type \")\".\n",
        {";"}},
-      // Lists the dispatcher never passes (no final ";"): nothing is read past them.
-      {"empty list", {}, kTooSoon, {}},
-      {"only TABLE", {"TABLE"}, kTooSoon, {}},
-      {"ends at (", {"TABLE", "t", "("}, kTooSoon, {}},
-      {"ends after the column list", {"TABLE", "t", "(", ")"}, kTooSoon, {}},
-      {"ends at PRIMARY", {"TABLE", "t", "(", ")", "PRIMARY"}, kTooSoon, {"PRIMARY"}},
-      {"ends at KEY", {"TABLE", "t", "(", ")", "PRIMARY", "KEY"}, kTooSoon, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,14 +489,6 @@ TEST(Parserv4Test, InsertErrorsThatReturnInsertNothing) {
        {";"}},
       {"no values", {"INTO", "t", "VALUES", "FROM", "(", ")", "x", ";"}, kTooFew, {"x", ";"}},
       {"ends in the values", {"INTO", "t", "VALUES", "FROM", "(", ";"}, kTooSoon, {}},
-      {"ends before )", {"INTO", "t", "VALUES", "FROM", "(", ";", "\"x\""}, kTooSoon, {}},
-      // Lists the dispatcher never passes (no final ";").
-      {"empty list", {}, kTooSoon, {}},
-      {"ends at the name", {"INTO", "t"}, kTooSoon, {}},
-      {"ends at VALUES", {"INTO", "t", "VALUES"}, kTooSoon, {"VALUES"}},
-      {"ends at FROM", {"INTO", "t", "VALUES", "FROM"}, kTooSoon, {}},
-      {"ends at (", {"INTO", "t", "VALUES", "FROM", "("}, kTooSoon, {}},
-      {"ends after a value", {"INTO", "t", "VALUES", "FROM", "(", "1"}, kTooSoon, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,8 +613,6 @@ TEST(Parserv4Test, UpdateAndDeleteParseAndChangeNothing) {
        {"t", "SET", "(", "a", ";"},
        std::string("Syntax error! 2\n") + kTooSoon,
        {}},
-      {"UPDATE empty list", updateCMD, {}, kTooSoon, {}},
-      {"UPDATE ends at SET", updateCMD, {"t", "SET"}, kTooSoon, {}},
       {"DELETE", deleteCMD, {"FROM", "t", ";"}, "", {"t", ";"}},
       {"DELETE leaves WHERE unread",
        deleteCMD,
@@ -526,8 +621,6 @@ TEST(Parserv4Test, UpdateAndDeleteParseAndChangeNothing) {
        {"t", "WHERE", "x", ";"}},
       {"DELETE without FROM", deleteCMD, {"t", ";"}, "Syntax error!\n", {"t", ";"}},
       {"DELETE FROM ;", deleteCMD, {"FROM", ";"}, "", {";"}},
-      {"DELETE empty list", deleteCMD, {}, kTooSoon, {}},
-      {"DELETE ends at FROM", deleteCMD, {"FROM"}, kTooSoon, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -556,6 +649,232 @@ TEST(Parserv4Test, CreatedTableTakesRowsThroughTheShell) {
             "\nPassing the following arguments to dbEngine: \nCommand: INSERT\n"
             "arguments: \nTokenList: \n;\n");
   EXPECT_EQ(engine.findTable("t")->getTuple(0), (Strings{"1", "x"}));
+}
+
+// The catalogue of createNumbersTable, and the files of the scratch
+// directory: the state that a statement which did not run leaves alone.
+std::string state(const DBEngine& engine, const ScratchDirectory& scratch) {
+  std::string text;
+  for (const Relation& table : engine.getRelations()) {
+    text += table.getTableName() + ": " + describeColumns(table) + "; rows";
+    for (int i = 0; i < table.tupleCount(); ++i) {
+      for (const std::string& cell : table.getTuple(i)) {
+        text += " " + cell;
+      }
+    }
+    text += "\n";
+  }
+  for (const std::string& file : scratch.files()) {
+    text += "file " + file + "\n";
+  }
+  return text;
+}
+
+// Every handler's whole statement, run on createNumbersTable's catalogue in a
+// scratch directory, with what it does; the cut lists below are made from it.
+struct Statement {
+  const char* name;
+  Handler handler;
+  Strings tokens;
+  std::string output;
+  Strings rest;  // not checked when the run ends
+  std::optional<int> status;
+  std::string state;  // what state() gives afterwards
+};
+
+// What state() gives for createNumbersTable's catalogue.
+constexpr const char* kNumbersState = "t: n INTEGER 0 key; s VARCHAR 10; rows 0 zero\n";
+
+const Statement kStatements[] = {
+    {"CREATE",
+     createCMD,
+     {"TABLE", "u", "(", "a", "INTEGER", ")", "PRIMARY", "KEY", "(", "a", ")", ";"},
+     "",
+     {")", ";"},
+     {},
+     std::string(kNumbersState) + "u: a INTEGER 0 key; rows\n"},
+    {"INSERT",
+     insertCMD,
+     {"INTO", "t", "VALUES", "FROM", "(", "1", ",", "\"x\"", ")", ";"},
+     "",
+     {";"},
+     {},
+     "t: n INTEGER 0 key; s VARCHAR 10; rows 0 zero 1 x\n"},
+    {"UPDATE",
+     updateCMD,
+     {"t", "SET", "(", "n", "=", "1", ")", ";"},
+     "",
+     {")", ";"},
+     {},
+     kNumbersState},
+    {"DELETE", deleteCMD, {"FROM", "t", ";"}, "", {"t", ";"}, {}, kNumbersState},
+    {"SHOW",
+     showCMD,
+     {"t", ";"},
+     "--------------------------\nt\n-------------\nn\nINTEGER\n\n0\n-------------\n"
+     "-------------\ns\nVARCHAR(10)\n\nzero\n-------------\n--------------------------\n",
+     {"t", ";"},
+     {},
+     kNumbersState},
+    {"EXIT", exitCMD, {";"}, "", {}, 0, kNumbersState},
+    {"OPEN", openCMD, {"t", ";"}, "", {"t", ";"}, {}, kNumbersState},
+    {"SAVE", saveCMD, {"log", ";"}, "", {";"}, {}, std::string(kNumbersState) + "file log.txt\n"},
+    {"CLOSE", closeCMD, {"t", ";"}, "", {"t", ";"}, {}, kNumbersState},
+};
+
+TEST(Parserv4Test, EveryHandlerStopsOnAListThatEndsTooSoon) {
+  // Every prefix of each statement, the empty one included, and the whole
+  // statement with a token after its ";" or without the ";": none ends with
+  // ";", so each prints the message, reads nothing and changes nothing.
+  const ScratchDirectory scratch;
+  for (const Statement& statement : kStatements) {
+    std::vector<Strings> cut;
+    for (size_t length = 0; length < statement.tokens.size(); ++length) {
+      cut.emplace_back(statement.tokens.begin(),
+                       statement.tokens.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    cut.push_back(statement.tokens);
+    cut.back().emplace_back("x");
+    cut.push_back(statement.tokens);
+    cut.back().back() = "";
+    for (const Strings& tokens : cut) {
+      SCOPED_TRACE(std::string(statement.name) + " on " + testing::PrintToString(tokens));
+      DBEngine engine;
+      createNumbersTable(engine);
+      const std::string before = state(engine, scratch);
+      const Outcome outcome = run(statement.handler, tokens, engine);
+      EXPECT_FALSE(outcome.status.has_value());
+      EXPECT_EQ(outcome.output, kTooSoon);
+      EXPECT_EQ(outcome.rest, tokens);
+      EXPECT_EQ(state(engine, scratch), before);
+    }
+  }
+}
+
+TEST(Parserv4Test, EveryHandlerTakesEmptyTokensAsTokens) {
+  // Lists ending with ";" that hold empty tokens, which the tokenizer never
+  // makes: an empty token is an ordinary one that matches no word, and an
+  // empty value of an INTEGER column is stored as it is.
+  const std::string kListing = "The values should be: INTEGER\nVARCHAR(10)\n";
+  const std::string kTable = kNumbersState;
+  struct Case {
+    const char* name;
+    Handler handler;
+    Strings tokens;
+    std::string output;
+    Strings rest;
+    std::optional<int> status;
+    std::string state;  // the catalogue and the files afterwards
+  };
+  const Case cases[] = {
+      {"CREATE, empty table name",
+       createCMD,
+       {"TABLE", "", "(", "a", "INTEGER", ")", ";"},
+       "",
+       {";"},
+       {},
+       kTable + ": a INTEGER 0; rows\n"},
+      {"CREATE, empty type",
+       createCMD,
+       {"TABLE", "u", "(", "a", "", ")", ";"},
+       "Syntax error! no length can be read from the type \"\".\n",
+       {")", ";"},
+       {},
+       kTable},
+      {"CREATE, empty column name",
+       createCMD,
+       {"TABLE", "u", "(", "", "INTEGER", ")", ";"},
+       "",
+       {";"},
+       {},
+       kTable + "u:  INTEGER 0; rows\n"},
+      {"CREATE, empty word for TABLE",
+       createCMD,
+       {"", "u", "(", ")", ";"},
+       "Syntax error! 1\n",
+       {"", "u", "(", ")", ";"},
+       {},
+       kTable},
+      {"INSERT, empty INTEGER value",
+       insertCMD,
+       {"INTO", "t", "VALUES", "FROM", "(", "", ",", "\"x\"", ")", ";"},
+       "",
+       {";"},
+       {},
+       "t: n INTEGER 0 key; s VARCHAR 10; rows 0 zero  x\n"},
+      {"INSERT, empty string value",
+       insertCMD,
+       {"INTO", "t", "VALUES", "FROM", "(", "1", "", ")", ";"},
+       "Incorrect type matching. Tried to insert integer.\n" + kListing,
+       {},
+       1,
+       kTable},
+      {"INSERT, empty table name",
+       insertCMD,
+       {"INTO", "", "VALUES", "FROM", "(", "1", "\"x\"", ")", ";"},
+       "No Relation with this name.\n",
+       {},
+       1,
+       kTable},
+      {"INSERT, empty word for INTO",
+       insertCMD,
+       {"", "t", ";"},
+       "Syntax error! 1\n",
+       {"", "t", ";"},
+       {},
+       kTable},
+      {"UPDATE, empty names and values",
+       updateCMD,
+       {"", "SET", "(", "", "=", "", "", ")", ";"},
+       "Syntax error! 2\n",
+       {")", ";"},
+       {},
+       kTable},
+      {"DELETE, empty name", deleteCMD, {"FROM", "", ";"}, "", {"", ";"}, {}, kTable},
+      {"DELETE, empty word for FROM",
+       deleteCMD,
+       {"", "t", ";"},
+       "Syntax error!\n",
+       {"", "t", ";"},
+       {},
+       kTable},
+      {"SHOW, empty name", showCMD, {"", ";"}, "No Relation with this name.\n", {}, 1, kTable},
+      {"EXIT, empty token", exitCMD, {"", ";"}, "", {}, 0, kTable},
+      {"OPEN, empty name", openCMD, {"", ";"}, "", {"", ";"}, {}, kTable},
+      {"OPEN, empty tokens", openCMD, {"", "", ";"}, "Syntax error!\n", {"", "", ";"}, {}, kTable},
+      {"SAVE, empty name", saveCMD, {"", ";"}, "", {";"}, {}, kTable + "file .txt\n"},
+      {"CLOSE, empty name", closeCMD, {"", ";"}, "", {"", ";"}, {}, kTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory scratch;
+    DBEngine engine;
+    createNumbersTable(engine);
+    const Outcome outcome = run(c.handler, c.tokens, engine);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.output, c.output);
+    if (!c.status) {
+      EXPECT_EQ(outcome.rest, c.rest);
+    }
+    EXPECT_EQ(state(engine, scratch), c.state);
+  }
+}
+
+TEST(Parserv4Test, EveryHandlerRunsItsWholeStatement) {
+  // The statements the cut lists come from, whole: each does its work.
+  for (const Statement& statement : kStatements) {
+    SCOPED_TRACE(statement.name);
+    const ScratchDirectory scratch;
+    DBEngine engine;
+    createNumbersTable(engine);
+    const Outcome outcome = run(statement.handler, statement.tokens, engine);
+    EXPECT_EQ(outcome.output, statement.output);
+    EXPECT_EQ(outcome.status, statement.status);
+    if (!statement.status) {
+      EXPECT_EQ(outcome.rest, statement.rest);
+    }
+    EXPECT_EQ(state(engine, scratch), statement.state);
+  }
 }
 
 }  // namespace

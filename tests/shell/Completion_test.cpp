@@ -7,6 +7,7 @@
 
 #include "engine/DBEngine.h"
 #include "storage/Attribute.h"
+#include "tests/support/Output.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(CompletionTest, OffersWhatTheStatementTakesNext) {
       {"OPEN ", "", {}},
       {"EXIT ", "", {}},
   };
-  testing::internal::CaptureStdout();
+  CapturedStdout captured;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("line \"") + c.line + "\"");
     const Completions found = completeWord(c.line, engine);
@@ -111,7 +112,7 @@ TEST(CompletionTest, OffersWhatTheStatementTakesNext) {
     EXPECT_EQ(found.words, c.words);
   }
   // Completion reads the catalogue only: no message, no table added.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   EXPECT_EQ(engine.getRelations().size(), 6u);
 }
 

@@ -142,13 +142,12 @@ TEST(RelationTest, AppendTupleFromViewsMatchesInsertTuple) {
   Relation byView = makeVarcharTable("t", {"a", "b"}, {});
   for (const Tuple& tuple : offered) {
     SCOPED_TRACE(tuple.size());
-    testing::internal::CaptureStdout();
+    CapturedStdout captured;
     byValue.insertTuple(tuple);
-    const std::string valueOutput = testing::internal::GetCapturedStdout();
+    const std::string valueOutput = captured.take();
     const std::vector<std::string_view> views(tuple.begin(), tuple.end());
-    testing::internal::CaptureStdout();
     byView.appendTuple(views);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), valueOutput);
+    EXPECT_EQ(captured.take(), valueOutput);
   }
   EXPECT_EQ(tuplesOf(byView), tuplesOf(byValue));
   EXPECT_EQ(tuplesOf(byView), (std::vector<Tuple>{{"1", "2"}, {"", "y"}, {"3", ""}}));
