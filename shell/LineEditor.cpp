@@ -33,12 +33,17 @@ constexpr int kHistorySize = 100000;
 // yields, so the byte comes back out as it went in.
 constexpr wchar_t kRawByte = 0xdc00;
 
+// Ctrl-C, when it comes as a byte rather than as SIGINT.
+constexpr char kInterruptKey = '\x03';
+
 // Bracketed paste: the terminal marks pasted text while it is on.
 constexpr const char* kPasteOn = "\x1b[?2004h";
 constexpr const char* kPasteOff = "\x1b[?2004l";
 
-// The editor's incremental search shows its own prompt after the line.
-constexpr const wchar_t* kSearchPrompts[] = {L"\nbck-i-search: ", L"\nfwd-i-search: "};
+// The editor's incremental search shows its prompt on a row of its own
+// after the line, as part of the line: the direction, then ":" (or "?" when
+// nothing matches) and the text searched for.
+constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"\nfwd?"};
 
 // The escape sequences of the keys the editor acts on, as the common
 // terminals send them, with what each does. Every other sequence is dropped
@@ -276,7 +281,13 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
   }
   // After Ctrl-C at the question the editor's read ends, and next() drops
   // the line.
-  return self->listBelowLine(found.words) ? CC_REDISPLAY : CC_EOF;
+  if (!self->listBelowLine(found.words)) {
+    return CC_EOF;
+  }
+  // The prompt and the line again, below the listing: the editor draws them
+  // from where the cursor is now.
+  el_set(editor, EL_REFRESH);
+  return CC_NORM;
 }
 
 }  // namespace
@@ -296,6 +307,13 @@ int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
     if (got != 1) {
       self->undecoded_.clear();
       return got;
+    }
+    if (byte == kInterruptKey && !self->keys_.pasting()) {
+      // Ctrl-C as a byte: the editor took the terminal's signal keys off to
+      // read the key after Ctrl-V. It drops the line all the same.
+      gInterrupted = 1;
+      errno = EINTR;
+      return -1;
     }
     self->decode(byte);
   }
@@ -472,6 +490,9 @@ bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
     wchar_t answer = 0;
     while (true) {
       if (el_wgetc(editor_, &answer) != 1) {
+        // The question goes; the cursor stays at the start of its row, the
+        // first below the line.
+        emit("\r\x1b[K");
         return false;
       }
       if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' ||
@@ -546,7 +567,12 @@ bool LineEditor::next(std::string& line) {
       const int promptCells = static_cast<int>(prompt_.size());
       const Place cursor = placeAfter(promptCells, shown->buffer, shown->cursor, width);
       const Place end = placeAfter(promptCells, shown->buffer, shown->lastchar, width);
-      emit(cursorDown(end.row - cursor.row) + toColumn(end.column) + "^C\n");
+      // When a key's function failed on it (the search, Ctrl-V, the
+      // question before a listing), the editor has already gone to a row
+      // below the line; otherwise the cursor is where it was in the line.
+      const std::string toEnd = count == 0 ? cursorUp(1) + toColumn(end.column)
+                                           : cursorDown(end.row - cursor.row) + toColumn(end.column);
+      emit(toEnd + "^C\n");
       continue;
     }
     if (read != nullptr && count > 0) {
