@@ -89,6 +89,17 @@ wait_input() {
   done
 }
 
+# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT. The
+# history search shows its text on the row after the line, which the screen
+# joins to the line when the line fills its row.
+wait_within() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until (($(screen | sed 's/ *$//' | grep -cF -- "$1") >= $2)); do
+    ((SECONDS < deadline)) || fail "no $2 lines holding '$1' within ${kTimeoutSeconds} s"
+    sleep 0.05
+  done
+}
+
 # wait_prompts COUNT: waits until COUNT prompts have been shown.
 wait_prompts() {
   local deadline=$((SECONDS + kTimeoutSeconds))
@@ -211,16 +222,101 @@ tmux_ send-keys -t "$target" Enter
 ran "INSERT INTO Pets VALUES FROM ( \"$long_value\" , 7 ) ;"
 wait_lines "TokenList: INSERT  INTO  Pets  VALUES  FROM  (  \"$long_value\"  ,  7  )  ;  " 1
 
+# Ctrl-C ends no state of the editor: the history search with and without a
+# text, after Ctrl-V, after an Escape. Each drops the line and prompts again;
+# nothing of it runs or is logged.
+tmux_ send-keys -t "$target" C-r
+wait_within 'bck:' 1
+tmux_ send-keys -t "$target" C-c
+prompts=$((prompts + 1))
+wait_prompts "$prompts"
+wait_within 'bck:^C' 1
+tmux_ send-keys -t "$target" C-r
+type_text 'Age = 4'
+wait_within 'bck:Age = 4' 1
+tmux_ send-keys -t "$target" C-c
+prompts=$((prompts + 1))
+wait_prompts "$prompts"
+wait_within 'bck:Age = 4^C' 1
+for key in C-v Escape; do
+  type_text 'SHOW Pets'
+  tmux_ send-keys -t "$target" "$key"
+  tmux_ send-keys -t "$target" C-c
+  prompts=$((prompts + 1))
+  wait_prompts "$prompts"
+done
+wait_input "${kPrompt}SHOW Pets^C" 2
+# An arrow inside the search ends it and moves in the line found; no byte of
+# its sequence lands in the line.
+tmux_ send-keys -t "$target" C-r
+type_text 'Age = 4'
+wait_within 'bck:Age = 4' 2
+tmux_ send-keys -t "$target" Left End Enter
+ran 'UPDATE Pets SET ( Age = 4 ) ;'
+wait_lines 'TokenList: UPDATE  Pets  SET  (  Age  =  4  )  ;  ' 2
+
+# Keys as other terminals send them. Alt-Left and Alt-Right as rxvt and
+# PuTTY send them (an Escape in front) move by words: "SHOW ets" becomes
+# "SHOW Pets" and the " ;" goes after the word. The Linux console's F1 to F5,
+# an old-style Shift-F1, rxvt's Alt-Up and Ctrl-Space then Right leave
+# nothing in the line; a line with a stray byte would name no table and end
+# the run.
+junk_keys=(1b 5b 5b 41 1b 5b 5b 42 1b 5b 5b 43 1b 5b 5b 44 1b 5b 5b 45
+  1b 4f 32 50 1b 1b 4f 41 00 1b 5b 43)
+for motion in '1b 1b 5b 44|1b 1b 5b 31 3b 35 43' '1b 1b 5b 31 3b 35 44|1b 1b 4f 43'; do
+  type_text 'SHOW ets'
+  tmux_ send-keys -t "$target" -H ${motion%|*}
+  tmux_ send-keys -t "$target" P
+  tmux_ send-keys -t "$target" -H ${motion#*|}
+  tmux_ send-keys -t "$target" -H "${junk_keys[@]}"
+  type_text ' ;'
+  tmux_ send-keys -t "$target" Enter
+  ran 'SHOW Pets ;'
+done
+
+# Completion of names that share a prefix ending inside a UTF-8 character:
+# the list, then the whole name once a character tells them apart.
+for name in 'Café' 'Cafè'; do
+  type_text "CREATE TABLE $name ( a INTEGER ) ;"
+  tmux_ send-keys -t "$target" Enter
+  ran "CREATE TABLE $name ( a INTEGER ) ;"
+done
+type_text 'SHOW Caf'
+tmux_ send-keys -t "$target" Tab
+wait_lines 'Cafè  Café  ' 1
+type_text 'é'
+tmux_ send-keys -t "$target" Tab
+type_text ';'
+tmux_ send-keys -t "$target" Enter
+ran 'SHOW Café ;'
+wait_lines 'TokenList: SHOW  Café  ;  ' 1
+# On a line that wraps the list of candidates stays on the screen.
+blanks=$(printf '%90s' '')
+type_text "SHOW${blanks}Pe"
+tmux_ send-keys -t "$target" Tab Tab
+wait_lines 'Pets  Petunias  ' 2
+type_text 's ;'
+tmux_ send-keys -t "$target" Enter
+ran "SHOW${blanks}Pets ;"
+
+# A byte that is no character of the locale stays in the line as it came,
+# and the blank after it too.
+tmux_ send-keys -t "$target" -H 4f 50 45 4e 20 63 61 66 e9 20 78 20 3b
+tmux_ send-keys -t "$target" Enter
+ran $'OPEN caf\xe9 x ;'
+wait_lines 'Syntax error!' 1
+
 # Pasted lines run one after the other, each at its own prompt.
 printf '%s\n' 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;' 'SHOW Pets ;' 'SAVE session ;' \
   >"$work/paste.txt"
+shown_before=$(screen | sed 's/ *$//' | grep -cxF -- "${kPrompt}SHOW Pets ;")
 tmux_ load-buffer "$work/paste.txt"
 tmux_ paste-buffer -t "$target"
 ran 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;'
 ran 'SHOW Pets ;'
 ran 'SAVE session ;'
 wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( \"Tom\" , 5 ) ;" 1
-wait_input "${kPrompt}SHOW Pets ;" 4
+wait_input "${kPrompt}SHOW Pets ;" $((shown_before + 1))
 wait_input "${kPrompt}SAVE session ;" 1
 wait_lines 'TokenList: SAVE  session  ;  ' 1
 # The last listing holds the three rows, the long one included; "Bad" never ran.
