@@ -167,6 +167,9 @@ int cellsOf(wchar_t c) {
   return c > 0xffff ? 8 : 7;
 }
 
+// The editor shows a tab as blanks to the next multiple of this column.
+constexpr int kTabStop = 8;
+
 // The row and column, counted from the prompt's start, of the position the
 // text from `from` to `to` ends at, on a screen `width` columns wide, as the
 // editor lays it out: a row that is full goes on at the next one, a newline
@@ -180,6 +183,15 @@ Place placeAfter(int promptCells, const wchar_t* from, const wchar_t* to, int wi
   for (const wchar_t* c = from; c < to; ++c) {
     if (*c == L'\n') {
       place = {place.row + 1, 0};
+      continue;
+    }
+    if (*c == L'\t') {
+      // Blanks to the next tab stop, each wrapping as a character would.
+      do {
+        if (++place.column >= width) {
+          place = {place.row + 1, 0};
+        }
+      } while (place.column % kTabStop != 0);
       continue;
     }
     const int cells = cellsOf(*c);
@@ -432,13 +444,11 @@ void LineEditor::restoreSignals() {
 void LineEditor::redrawForNewWidth() {
   // The terminal has rewrapped the line to the new width, the cursor with
   // it: back to the prompt's start, clear what is below, and draw anew.
-  const int width = terminalWidth(editor_);
   el_resize(editor_);
-  const int newWidth = terminalWidth(editor_);
-  (void)width;
   const LineInfoW* line = el_wline(editor_);
   const int promptCells = static_cast<int>(prompt_.size());
-  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, newWidth);
+  const Place cursor =
+      placeAfter(promptCells, line->buffer, line->cursor, terminalWidth(editor_));
   emit("\r" + cursorUp(cursor.row) + "\x1b[J");
   el_set(editor_, EL_REFRESH);
 }
@@ -483,16 +493,20 @@ void LineEditor::moveBelowLine() {
 bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
   const int width = terminalWidth(editor_);
   const std::string listing = listInColumns(words, width);
+
   const auto rows = std::count(listing.begin(), listing.end(), '\n');
   moveBelowLine();
   if (rows >= terminalHeight(editor_)) {
-    emit("Display all " + std::to_string(words.size()) + " possibilities? (y or n)");
+    const std::string question =
+        "Display all " + std::to_string(words.size()) + " possibilities? (y or n)";
+    emit(question);
     wchar_t answer = 0;
     while (true) {
       if (el_wgetc(editor_, &answer) != 1) {
-        // The question goes; the cursor stays at the start of its row, the
-        // first below the line.
-        emit("\r\x1b[K");
+        // The question goes; the cursor stays at the start of its first
+        // row, the first below the line.
+        const int rows = static_cast<int>(question.size() - 1) / width;
+        emit(cursorUp(rows) + "\r\x1b[J");
         return false;
       }
       if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' ||

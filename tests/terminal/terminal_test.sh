@@ -349,6 +349,198 @@ done
 wait_lines 'AFTER' 1
 wait_input "${kPrompt}^D" 1
 
+# wait_status FILE: waits until the shell of a session wrote its status.
+wait_status() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ -s "$1" ]]; do
+    ((SECONDS < deadline)) || fail "the shell did not end"
+    sleep 0.05
+  done
+}
+
+# A bracketed paste of lines whose tokens are separated by tabs, a tab in
+# front of one: each line runs at its own prompt as the same bytes piped in
+# run, with the same output and the same log. The terminal's own record of
+# the session shows bracketed paste on at each prompt and off while each
+# statement runs and after the end.
+target=paste
+mkdir "$work/paste_run" "$work/paste_piped"
+printf -v command 'cd %q && %q; echo "status $?" >%q' \
+  "$work/paste_run" "$shell" "$work/paste.status"
+tmux_ new-session -d -s paste -x 100 -y 60 "$command" || fail "tmux did not start"
+tmux_ pipe-pane -t paste -o "cat >>$work/paste.raw"
+wait_prompts 1
+pasted=$'CREATE\tTABLE\tPets\t(\tName\tVARCHAR(20)\t,\tAge\tINTEGER\t)\t;\n'
+pasted+=$'\tINSERT\tINTO\tPets\tVALUES\tFROM\t(\t"Rex"\t,\t3\t)\t;\n'
+pasted+=$'SHOW\tPets\t;\nSAVE\tpasted\t;\n'
+printf '%s' "$pasted" >"$work/pasted.txt"
+tmux_ load-buffer -b tabs "$work/pasted.txt"
+tmux_ paste-buffer -p -b tabs -t paste
+wait_prompts 5
+wait_lines 'TokenList: SAVE  pasted  ;  ' 1
+# The screen with the lines as shown after each prompt left out (up to the
+# echo of their tokens) is what the shell printed.
+screen | sed 's/ *$//' | awk -v prompt="${kPrompt% }" '
+  index($0, prompt) == 1 { print prompt; shown = 1; next }
+  /^TokenList:/ { shown = 0 }
+  !shown' | grep -v '^$' >"$work/paste.screen"
+tmux_ send-keys -t paste C-d
+wait_status "$work/paste.status"
+[[ $(cat "$work/paste.status") == "status 0" ]] || fail "the pasted run ended with $(cat "$work/paste.status")"
+(cd "$work/paste_piped" && printf '%s' "$pasted" | "$shell" >"$work/paste_piped.out") ||
+  fail "the same lines piped in ended with status $?"
+sed "s/${kPrompt}/&\n/g" "$work/paste_piped.out" | sed 's/ *$//' | grep -v '^$' >"$work/paste_piped.screen"
+if ! cmp -s "$work/paste_piped.screen" "$work/paste.screen"; then
+  diff -u "$work/paste_piped.screen" "$work/paste.screen" | head -40
+  fail "the pasted lines printed other than the same lines piped in"
+fi
+cmp "$work/paste_piped/pasted.txt" "$work/paste_run/pasted.txt" ||
+  fail "the log of the pasted lines differs from that of the same lines piped in"
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(grep -aoE $'\e\\[\\?2004[hl]' "$work/paste.raw" | tail -n 1) == $'\e[?2004l' ]] &&
+  (($(grep -aoF $'\e[?2004h' "$work/paste.raw" | wc -l) >= 4)); do
+  ((SECONDS < deadline)) || fail "bracketed paste was not on at each prompt and off at the end"
+  sleep 0.05
+done
+paste_mode=off
+while IFS= read -r item; do
+  case $item in
+    *h) paste_mode=on ;;
+    *l) paste_mode=off ;;
+    *) [[ $paste_mode == off ]] || fail "a statement ran with bracketed paste on" ;;
+  esac
+done < <(grep -aoE $'\e\\[\\?2004[hl]|TokenList:' "$work/paste.raw")
+
+# A resize while a wrapped line is edited in its middle: the editor takes the
+# new width, draws the line anew, and keys act where the cursor shows. The
+# rows from the last prompt on, blanks aside, show the line as it stands.
+target=resize
+mkdir "$work/resize_run"
+printf -v command 'cd %q && %q; echo "status $?" >%q' \
+  "$work/resize_run" "$shell" "$work/resize.status"
+tmux_ new-session -d -s resize -x 30 -y 8 "$command" || fail "tmux did not start"
+wait_prompts 1
+pane_tty=$(tmux_ display -p -t resize '#{pane_tty}')
+# resize_to COLUMNS ROWS: resizes the window and waits until its terminal
+# has the size, which signals the shell.
+resize_to() {
+  tmux_ resize-window -t resize -x "$1" -y "$2"
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ $(stty -F "$pane_tty" size 2>/dev/null) == "$2 $1" ]]; do
+    ((SECONDS < deadline)) || fail "the terminal did not take the size $1x$2"
+    sleep 0.05
+  done
+}
+# wait_rows TEXT COLUMNS: waits until the rows from the last prompt on show
+# the prompt and TEXT cut into rows of COLUMNS characters.
+visible_rows() {
+  tmux_ capture-pane -p -t resize | sed 's/ *$//' |
+    awk -v prompt="${kPrompt% }" 'index($0, prompt) == 1 { rows = "" } { rows = rows $0 "\n" }
+      END { printf "%s", rows }' | sed '/^$/d'
+}
+wait_rows() {
+  local want
+  want=$(printf '%s' "${kPrompt}$1" | fold -w "$2" | sed 's/ *$//')
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ $(visible_rows) == "$want" ]]; do
+    ((SECONDS < deadline)) || fail "the rows shown are"$'\n'"$(visible_rows)"$'\n'"not"$'\n'"$want"
+    sleep 0.05
+  done
+}
+edited='INSERT INTO Food VALUES FROM ( "Eggs" , "Soup" , "Fish" ) ;'
+type_text "$edited"
+wait_rows "$edited" 30
+for ((i = 0; i < 25; ++i)); do
+  tmux_ send-keys -t resize Left
+done
+resize_to 45 8
+wait_rows "$edited" 45
+tmux_ send-keys -t resize X
+edited="${edited:0:34}X${edited:34}"
+wait_rows "$edited" 45
+resize_to 24 8
+wait_rows "$edited" 24
+tmux_ send-keys -t resize Left Left Y
+edited="${edited:0:33}Y${edited:33}"
+wait_rows "$edited" 24
+tmux_ send-keys -t resize Enter
+wait_prompts 2
+# The line ran as shown: the log holds it.
+type_text 'SAVE resized ;'
+tmux_ send-keys -t resize Enter
+wait_prompts 3
+[[ $(head -n 1 "$work/resize_run/resized.txt") == "$edited" ]] ||
+  fail "the resized line ran as '$(head -n 1 "$work/resize_run/resized.txt")', not '$edited'"
+
+# Many candidates: in columns that fit the width, after a question when
+# they fill more than the screen; n lists nothing, y lists, Ctrl-C at the
+# question drops the line.
+resize_to 30 8
+for ((i = 1; i <= 60; ++i)); do
+  echo "CREATE TABLE T$i ( a INTEGER ) ;"
+done >"$work/many.txt"
+tmux_ load-buffer -b many "$work/many.txt"
+tmux_ paste-buffer -p -b many -t resize
+wait_lines 'TokenList: CREATE  TABLE  T60  (  a  INTEGER  )  ;  ' 1
+wait_prompts 63
+type_text 'SHOW T'
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 1
+tmux_ send-keys -t resize n
+wait_input "${kPrompt}SHOW T" 2
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 2
+tmux_ send-keys -t resize y
+wait_lines 'T1   T19  T28  T37  T46  T55' 1
+wait_lines 'T18  T27  T36  T45  T54  T9' 1
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 3
+tmux_ send-keys -t resize C-c
+wait_input "${kPrompt}SHOW T^C" 1
+tmux_ send-keys -t resize C-d
+wait_status "$work/resize.status"
+[[ $(cat "$work/resize.status") == "status 0" ]] || fail "the resized run ended with $(cat "$work/resize.status")"
+
+# Ctrl-Z and fg under an interactive shell: the shell stops with the
+# terminal as it found it; fg draws the prompt and the line again, and the
+# keys act at once.
+target=job
+printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
+  "$work/resize_run" "$work/home" "$PATH" 'job$ '
+tmux_ new-session -d -s job -x 80 -y 20 "$command" || fail "tmux did not start"
+wait_input 'job$' 1
+type_text "$(printf '%q' "$shell")"
+tmux_ send-keys -t job Enter
+wait_prompts 1
+type_text 'SHOW Fod'
+tmux_ send-keys -t job Left
+# The shell must have read the key: what it has not read goes to the shell
+# that takes the terminal once it stops.
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(tmux_ display -p -t job '#{cursor_x}') == $((${#kPrompt} + 7)) ]]; do
+  ((SECONDS < deadline)) || fail "the left arrow did not move the cursor"
+  sleep 0.05
+done
+tmux_ send-keys -t job C-z
+deadline=$((SECONDS + kTimeoutSeconds))
+until screen | grep -q 'Stopped'; do
+  ((SECONDS < deadline)) || fail "Ctrl-Z did not stop the shell"
+  sleep 0.05
+done
+type_text 'fg'
+tmux_ send-keys -t job Enter
+wait_input "${kPrompt}SHOW Fod" 2
+tmux_ send-keys -t job o Right
+type_text ' ;'
+tmux_ send-keys -t job Enter
+wait_lines 'TokenList: SHOW  Food  ;  ' 1
+type_text 'EXIT ;'
+tmux_ send-keys -t job Enter
+wait_lines 'Command: EXIT' 1
+type_text 'echo "status $?"'
+tmux_ send-keys -t job Enter
+wait_lines 'status 0' 1
+
 # A terminal on one side only: standard input at the terminal, standard
 # output to a file. The shell reads as from a pipe, so its output is that of
 # the same bytes piped in, and the keys are bytes of the line: a Tab splits
