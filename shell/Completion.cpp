@@ -125,8 +125,8 @@ std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 size_t characterCount(const std::string& word) {
-  return static_cast<size_t>(std::count_if(word.begin(), word.end(),
-                                           [](char c) { return !isContinuation(c); }));
+  return static_cast<size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return !isContinuation(c); }));
 }
 
 }  // namespace

@@ -103,10 +103,12 @@ std::vector<std::string> boundSequences() {
 // and what the handler noted of each. A signal handler reaches no object,
 // so the notes are the one state kept at file scope.
 constexpr int kCaughtSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::sig_atomic_t gInterrupted = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gStopRequested = 0;
 volatile std::sig_atomic_t gContinued = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void noteSignal(int signal) {
   switch (signal) {
@@ -447,8 +449,7 @@ void LineEditor::redrawForNewWidth() {
   el_resize(editor_);
   const LineInfoW* line = el_wline(editor_);
   const int promptCells = static_cast<int>(prompt_.size());
-  const Place cursor =
-      placeAfter(promptCells, line->buffer, line->cursor, terminalWidth(editor_));
+  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, terminalWidth(editor_));
   emit("\r" + cursorUp(cursor.row) + "\x1b[J");
   el_set(editor_, EL_REFRESH);
 }
@@ -509,8 +510,8 @@ bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
         emit(cursorUp(rows) + "\r\x1b[J");
         return false;
       }
-      if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' ||
-          answer == L'N' || answer == 0x7f || answer == L'\x07') {
+      if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' || answer == L'N' ||
+          answer == 0x7f || answer == L'\x07') {
         break;
       }
     }
@@ -584,8 +585,9 @@ bool LineEditor::next(std::string& line) {
       // When a key's function failed on it (the search, Ctrl-V, the
       // question before a listing), the editor has already gone to a row
       // below the line; otherwise the cursor is where it was in the line.
-      const std::string toEnd = count == 0 ? cursorUp(1) + toColumn(end.column)
-                                           : cursorDown(end.row - cursor.row) + toColumn(end.column);
+      const std::string toEnd = count == 0
+                                    ? cursorUp(1) + toColumn(end.column)
+                                    : cursorDown(end.row - cursor.row) + toColumn(end.column);
       emit(toEnd + "^C\n");
       continue;
     }

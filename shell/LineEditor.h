@@ -4,8 +4,8 @@
 
 #include <array>
 #include <deque>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/DBEngine.h"
 #include "shell/KeyFilter.h"

@@ -173,7 +173,11 @@ TEST(CompletionTest, CommonPrefixOfTheCandidates) {
       // Never inside a UTF-8 character: "Caf\xc3" would be half an é or è.
       {{"Caf\xc3\xa9", "Caf\xc3\xa8"}, "Caf"},
       {{"Caf\xc3\xa9", "Caf\xc3\xa9s"}, "Caf\xc3\xa9"},
-      {{"\xe2\x82\xac" "1", "\xe2\x82\xac" "2"}, "\xe2\x82\xac"},
+      {{"\xe2\x82\xac"
+        "1",
+        "\xe2\x82\xac"
+        "2"},
+       "\xe2\x82\xac"},
       {{"x\xe2\x82\xac", "x\xe2\x82\xad"}, "x"},
       {{"\xc3\xa9", "\xc3\xa8"}, ""},
       // A word that ends where the others go on is whole, whatever its bytes.

@@ -30,9 +30,8 @@ std::string filtered(KeyFilter& filter, const std::string& input) {
   return output;
 }
 
-const std::vector<std::string> kKnown = {"\x1b[A",    "\x1bOA",       "\x1b[D",
-                                         "\x1b[1;5D", "\x1b[3~",      "\x1b\x1b[D",
-                                         "\x1b\x1bOD", "\x1b\x1b[1;5D"};
+const std::vector<std::string> kKnown = {"\x1b[A",  "\x1bOA",     "\x1b[D",     "\x1b[1;5D",
+                                         "\x1b[3~", "\x1b\x1b[D", "\x1b\x1bOD", "\x1b\x1b[1;5D"};
 
 TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
   struct Case {
@@ -128,7 +127,11 @@ TEST(KeyFilterTest, KeysInTheSearchEndItFirst) {
       {"known CSI", "\x1b[D", "\x1b\x1b[D"},
       {"known SS3", "\x1bOA", "\x1b\x1bOA"},
       {"known with an Escape in front", "\x1b\x1b[D", "\x1b\x1b\x1b[D"},
-      {"meta key", "\x1b" "b", "\x1b\x1b" "b"},
+      {"meta key",
+       "\x1b"
+       "b",
+       "\x1b\x1b"
+       "b"},
       {"unknown sequence", "\x1b[5~\x1b[[A", ""},
       {"control key", "\x12\x7f", "\x12\x7f"},
   };
