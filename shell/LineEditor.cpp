@@ -10,6 +10,7 @@
 #include <histedit.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -44,6 +45,8 @@ constexpr const char* kPasteOff = "\x1b[?2004l";
 // after the line, as part of the line: the direction, then ":" (or "?" when
 // nothing matches) and the text searched for.
 constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"\nfwd?"};
+// The search text is shorter than this, with its prompt.
+constexpr size_t kSearchTail = 1100;
 
 // The escape sequences of the keys the editor acts on, as the common
 // terminals send them, with what each does. Every other sequence is dropped
@@ -399,8 +402,15 @@ void LineEditor::decode(char byte) {
 }
 
 bool LineEditor::searching() const {
+  // Pasted text holds no keys; typed text is looked at near its end only,
+  // where the search prompt and its text stand, so that a key costs little
+  // on a long line.
+  if (keys_.pasting()) {
+    return false;
+  }
   const LineInfoW* line = el_wline(editor_);
-  const std::wstring_view text(line->buffer, static_cast<size_t>(line->lastchar - line->buffer));
+  std::wstring_view text(line->buffer, static_cast<size_t>(line->lastchar - line->buffer));
+  text.remove_prefix(text.size() - std::min(text.size(), kSearchTail));
   for (const wchar_t* prompt : kSearchPrompts) {
     if (text.find(prompt) != std::wstring_view::npos) {
       return true;
