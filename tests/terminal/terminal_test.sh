@@ -3,8 +3,12 @@
 # a scratch directory, keys sent with send-keys and pasted with paste-buffer,
 # the screen read with capture-pane. Each step waits, with a time limit, for
 # what the screen must show. Covers editing with the arrow keys, recall with
-# the up arrow, Ctrl-C inside a line, Tab completion, a line of over 8 KiB,
-# pasted lines, the log that SAVE writes, and Ctrl-D with exit status 0.
+# the up arrow, Ctrl-C inside a line and in every state of the editor, the
+# keys of other terminals, Tab completion (UTF-8 names, a wrapped line, many
+# candidates), a line of over 8 KiB, a byte that is no character, pasted
+# lines, the log that SAVE writes, and Ctrl-D with exit status 0; then a
+# bracketed paste against the same lines piped in, a resize, and Ctrl-Z and
+# fg under an interactive bash.
 #
 # Usage: [KEEP_TMUX=1] terminal_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
