@@ -113,6 +113,13 @@ std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
   return {};
 }
 
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+size_t characterCount(const std::string& word) {
+  return static_cast<size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return !isContinuation(c); }));
+}
+
 }  // namespace
 
 Completions completeWord(std::string_view beforeCursor, const DBEngine& engine) {
@@ -143,5 +150,50 @@ std::string commonPrefix(const std::vector<std::string>& words) {
       --length;
     }
   }
+  // A word that goes on with a UTF-8 continuation byte would be cut inside
+  // a character: the prefix ends before that character instead.
+  const auto cutsCharacter = [&](const std::string& word) {
+    return word.size() > length && isContinuation(word[length]);
+  };
+  while (length > 0 && std::any_of(words.begin(), words.end(), cutsCharacter)) {
+    --length;
+  }
   return words.front().substr(0, length);
+}
+
+std::string listInColumns(const std::vector<std::string>& words, int width) {
+  const size_t columns = static_cast<size_t>(std::max(width, 1));
+  size_t widest = 0;
+  size_t oneRow = 0;
+  for (const std::string& word : words) {
+    const size_t cells = characterCount(word);
+    widest = std::max(widest, cells);
+    oneRow += cells + 2;
+  }
+  std::string listing;
+  if (oneRow <= columns) {
+    for (const std::string& word : words) {
+      listing += word;
+      listing += "  ";
+    }
+    return listing + "\n";
+  }
+  // Each row ends before the last column, so that no row wraps.
+  const size_t step = widest + 2;
+  const size_t across = std::max<size_t>(1, (columns + 1) / step);
+  const size_t rows = (words.size() + across - 1) / across;
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t column = 0; column < across; ++column) {
+      const size_t at = column * rows + row;
+      if (at >= words.size()) {
+        break;
+      }
+      if (column > 0) {
+        listing.append(step - characterCount(words[at - rows]), ' ');
+      }
+      listing += words[at];
+    }
+    listing += "\n";
+  }
+  return listing;
 }

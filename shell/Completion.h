@@ -21,5 +21,14 @@ struct Completions {
 // "UPDATE name SET (". Matching is case-sensitive. Reads the catalogue only.
 Completions completeWord(std::string_view beforeCursor, const DBEngine& engine);
 
-// Returns the longest prefix that all of `words` share; "" for no words.
+// Returns the longest prefix that all of `words` share and that ends at a
+// whole UTF-8 character: it never cuts a character that some word goes on
+// with. "" for no words.
 std::string commonPrefix(const std::vector<std::string>& words);
+
+// Returns the listing of `words` for a screen `width` columns wide, a line
+// of text ending in "\n" for each row: all on one row, each followed by two
+// blanks, when they fit; otherwise in columns of equal width, read down,
+// with as many columns as fit (at least one). A word's width is its count of
+// UTF-8 characters.
+std::string listInColumns(const std::vector<std::string>& words, int width);

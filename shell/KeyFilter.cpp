@@ -7,6 +7,10 @@ namespace {
 
 constexpr char kEscape = '\x1b';
 
+// The markers a terminal sends around pasted text once bracketed paste is on.
+constexpr const char* kPasteStart = "\x1b[200~";
+constexpr const char* kPasteEnd = "\x1b[201~";
+
 // The parameter and intermediate bytes of a control sequence.
 bool continuesSequence(char c) { return c >= 0x20 && c <= 0x3f; }
 
@@ -14,9 +18,12 @@ bool continuesSequence(char c) { return c >= 0x20 && c <= 0x3f; }
 // is a key of its own.
 bool endsSequence(char c) { return c >= 0x40 && c <= 0x7e; }
 
+bool isControl(char c) { return (c >= 0 && c < 0x20) || c == 0x7f; }
+
 }  // namespace
 
-KeyFilter::KeyFilter(std::vector<std::string> known) : known_(std::move(known)) {}
+KeyFilter::KeyFilter(std::vector<std::string> known, char quote)
+    : known_(std::move(known)), quote_(quote) {}
 
 int KeyFilter::pull(const ByteSource& source, char& out) {
   if (readAhead_) {
@@ -45,65 +52,104 @@ int KeyFilter::next(const ByteSource& source, char& out) {
   }
 }
 
-int KeyFilter::readKey(const ByteSource& source) {
-  pending_.clear();
-  pendingAt_ = 0;
+int KeyFilter::readSequence(const ByteSource& source, std::string& sequence) {
   char c = 0;
   int got = pull(source, c);
   if (got != 1) {
     return got;
   }
-  if (c != kEscape) {
-    pending_ = c;
+  if (sequence[1] == '[' && c == '[') {
+    // The Linux console's function keys: "ESC [ [" and one letter.
+    sequence += c;
+    got = pull(source, c);
+    if (got != 1) {
+      return got;
+    }
+  } else {
+    // Parameters and intermediates (also after "ESC O", as old function
+    // keys with a modifier send them), then one final byte.
+    while (continuesSequence(c)) {
+      // A longer one is no key: it is read to its end and dropped.
+      if (sequence.size() < kMaxSequence) {
+        sequence += c;
+      }
+      got = pull(source, c);
+      if (got != 1) {
+        return got;
+      }
+    }
+  }
+  if (!endsSequence(c)) {
+    readAhead_ = c;
+    sequence.clear();
     return 1;
   }
-  // Escapes before the last one are meta prefixes of the key that follows,
-  // kept or dropped with it; only their count is kept.
+  if (sequence.size() < kMaxSequence) {
+    sequence += c;
+  }
+  return 1;
+}
+
+int KeyFilter::readKey(const ByteSource& source) {
+  pending_.clear();
+  pendingAt_ = 0;
+  escapesPending_ = 0;
+  char c = 0;
+  int got = pull(source, c);
+  if (got != 1) {
+    return got;
+  }
+  if (c == '\0') {
+    return 1;  // Ctrl-Space, or a NUL in pasted text: nothing.
+  }
+  if (c != kEscape) {
+    if (pasting_ && isControl(c) && c != '\r' && c != '\n') {
+      pending_ = {quote_, c};
+    } else {
+      pending_ = c;
+    }
+    return 1;
+  }
+  // Escapes before the last one are prefixes of the key that follows, kept
+  // or dropped with it; only their count is kept.
   size_t prefixes = 0;
   while ((got = pull(source, c)) == 1 && c == kEscape) {
     ++prefixes;
   }
   if (got != 1) {
-    pending_.clear();
     return got;
   }
+  const size_t searchEscape = searching_ ? 1 : 0;
   std::string sequence = {kEscape, c};
-  if (c == '[') {
-    // CSI: parameters and intermediates, then one final byte.
-    do {
-      got = pull(source, c);
-      if (got != 1) {
-        return got;
-      }
-      // A longer one is no key: it is read to its end and dropped.
-      if (sequence.size() < kMaxSequence) {
-        sequence += c;
-      }
-    } while (continuesSequence(c));
-    if (!endsSequence(c)) {
+  if (c != '[' && c != 'O') {
+    if (c == '\0') {
+      return 1;  // Alt with Ctrl-Space: nothing either.
+    }
+    if (pasting_) {
+      // Escapes in pasted text go; the byte after them is text.
       readAhead_ = c;
       return 1;
     }
-  } else if (c == 'O') {
-    // SS3: one final byte.
-    got = pull(source, c);
-    if (got != 1) {
-      return got;
-    }
-    if (!endsSequence(c)) {
-      readAhead_ = c;
-      return 1;
-    }
-    sequence += c;
-  } else {
     // Escape, then a key of its own: a meta key for the editor.
     pending_ = std::move(sequence);
-    escapesPending_ = prefixes;
+    escapesPending_ = prefixes + searchEscape;
     return 1;
   }
-  if (std::find(known_.begin(), known_.end(), sequence) != known_.end()) {
+  got = readSequence(source, sequence);
+  if (got != 1 || sequence.empty()) {
+    return got;
+  }
+  if (sequence == kPasteStart || sequence == kPasteEnd) {
+    pasting_ = sequence == kPasteStart;
+    return 1;
+  }
+  if (pasting_) {
+    return 1;
+  }
+  const std::string whole = std::string(prefixes, kEscape) + sequence;
+  if (std::find(known_.begin(), known_.end(), whole) != known_.end()) {
     pending_ = std::move(sequence);
-    escapesPending_ = prefixes;
+    escapesPending_ = prefixes + searchEscape;
   }
   // Otherwise a key the editor does not bind: nothing of it reaches the line.
   return 1;

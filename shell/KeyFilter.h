@@ -11,18 +11,34 @@
 // Up, Insert, modified arrows ...), so that no part of such a sequence is
 // ever inserted into the line. Bytes outside escape sequences, the
 // sequences in `known` and Escape followed by another key pass unchanged;
-// Escapes in front of a dropped sequence go with it.
+// Escapes in front of a sequence are part of it (Alt with an arrow, as some
+// terminals send it), and pass or go with it. A NUL (Ctrl-Space) is dropped.
+// Between the start and end markers of a bracketed paste every byte is
+// text: a control byte other than a line end goes behind `quote`, the byte
+// that makes the editor insert the next one as it is, and escape sequences
+// are dropped.
 class KeyFilter {
  public:
   // Reads one byte into its argument, as read(2) does: 1, 0 at the end, -1 on an error.
   using ByteSource = std::function<int(char&)>;
 
-  explicit KeyFilter(std::vector<std::string> known);
+  // Ctrl-V, the editor's key for inserting the next byte as it is.
+  static constexpr char kQuote = '\x16';
+
+  explicit KeyFilter(std::vector<std::string> known, char quote = kQuote);
 
   // Sets `out` to the next byte for the editor. Returns 1, or what `source`
   // returned at the end (0) or on an error (-1); a sequence cut off by
   // either is dropped.
   int next(const ByteSource& source, char& out);
+
+  // While set, every key led by an Escape that is handed on gets one more
+  // Escape in front. The editor's history search ends at an Escape and then
+  // reads the key that follows as a key of its own.
+  void setSearching(bool searching) { searching_ = searching; }
+
+  // True between the start and the end marker of a bracketed paste.
+  bool pasting() const { return pasting_; }
 
  private:
   // A control sequence longer than this is no key of the editor's.
@@ -33,8 +49,16 @@ class KeyFilter {
   // Reads the next key and sets what of it goes to the editor: nothing when
   // it is dropped. Returns 1, or what `source` returned.
   int readKey(const ByteSource& source);
+  // Reads the rest of a control sequence that `sequence` ("ESC [" or
+  // "ESC O") opens and appends it. Returns 1, or what `source` returned;
+  // leaves `sequence` empty when a byte that cannot stand in it cut it short
+  // (that byte is read ahead).
+  int readSequence(const ByteSource& source, std::string& sequence);
 
   std::vector<std::string> known_;
+  char quote_;
+  bool searching_ = false;
+  bool pasting_ = false;
   // What goes to the editor of the key read last, handed out one byte at a
   // time: Escapes as a count (a run of them may be long), then the key.
   size_t escapesPending_ = 0;

@@ -8,12 +8,17 @@
 #ifdef DBSHELL_HAVE_LIBEDIT
 
 #include <histedit.h>
-#include <signal.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +28,26 @@
 namespace {
 
 // Lines kept for recall; the oldest goes first.
-constexpr int kHistorySize = 1000;
+constexpr int kHistorySize = 100000;
+
+// A byte that is no character of the locale stands in the editor's line as
+// this code point plus the byte: a lone low surrogate, which no decoder
+// yields, so the byte comes back out as it went in.
+constexpr wchar_t kRawByte = 0xdc00;
+
+// Ctrl-C, when it comes as a byte rather than as SIGINT.
+constexpr char kInterruptKey = '\x03';
+
+// Bracketed paste: the terminal marks pasted text while it is on.
+constexpr const char* kPasteOn = "\x1b[?2004h";
+constexpr const char* kPasteOff = "\x1b[?2004l";
+
+// The editor's incremental search shows its prompt on a row of its own
+// after the line, as part of the line: the direction, then ":" (or "?" when
+// nothing matches) and the text searched for.
+constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"\nfwd?"};
+// The search text is shorter than this, with its prompt.
+constexpr size_t kSearchTail = 1100;
 
 // The escape sequences of the keys the editor acts on, as the common
 // terminals send them, with what each does. Every other sequence is dropped
@@ -50,11 +74,21 @@ constexpr KeyBinding kKeyBindings[] = {
     {"\x1b[4~", "ed-move-to-end"},
     {"\x1b[8~", "ed-move-to-end"},
     {"\x1b[3~", "ed-delete-next-char"},
-    // Ctrl and Alt with the left and right arrows move by words.
+    // Ctrl and Alt with the left and right arrows move by words; rxvt sends
+    // Ctrl with an arrow as "ESC O d", and rxvt and PuTTY send Alt as an
+    // Escape in front of the arrow.
     {"\x1b[1;5D", "ed-prev-word"},
     {"\x1b[1;3D", "ed-prev-word"},
+    {"\x1bOd", "ed-prev-word"},
+    {"\x1b\x1b[D", "ed-prev-word"},
+    {"\x1b\x1bOD", "ed-prev-word"},
+    {"\x1b\x1b[1;5D", "ed-prev-word"},
     {"\x1b[1;5C", "em-next-word"},
     {"\x1b[1;3C", "em-next-word"},
+    {"\x1bOc", "em-next-word"},
+    {"\x1b\x1b[C", "em-next-word"},
+    {"\x1b\x1bOC", "em-next-word"},
+    {"\x1b\x1b[1;5C", "em-next-word"},
     // Escape x would open the editor's own command line, which takes
     // commands of the editor's configuration language; it does nothing here.
     {"\x1bx", "ed-unassigned"},
@@ -69,9 +103,47 @@ std::vector<std::string> boundSequences() {
   return sequences;
 }
 
-int readTerminalByte(char& byte) {
-  const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-  return got == 1 ? 1 : (got == 0 ? 0 : -1);
+// The signals caught while a line is read, in the order of savedActions_,
+// and what the handler noted of each. A signal handler reaches no object,
+// so the notes are the one state kept at file scope.
+constexpr int kCaughtSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopRequested = 0;
+volatile std::sig_atomic_t gContinued = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+void noteSignal(int signal) {
+  switch (signal) {
+    case SIGINT:
+      gInterrupted = 1;
+      break;
+    case SIGWINCH:
+      gResized = 1;
+      break;
+    case SIGTSTP:
+      gStopRequested = 1;
+      break;
+    default:
+      gContinued = 1;
+      break;
+  }
+}
+
+sigset_t caughtSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kCaughtSignals) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
+// Writes `text` to the terminal after what the editor wrote to it.
+void emit(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 LineEditor* editorOf(EditLine* editor) {
@@ -85,19 +157,133 @@ char* promptOf(EditLine* editor) {
   return const_cast<char*>(editorOf(editor)->prompt().c_str());
 }
 
+// A character of the wide line is a token blank when it is one of the
+// language's blanks, all of which are ASCII.
+bool isSeparator(wchar_t c) { return c >= 0 && c < 0x80 && isTokenBlank(static_cast<char>(c)); }
+
+// The columns the editor gives a character on screen: a control character
+// shows as "^X", a character it cannot print as "\U+XXXX".
+int cellsOf(wchar_t c) {
+  if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+    return 2;
+  }
+  if (std::iswprint(static_cast<wint_t>(c)) != 0) {
+    return std::max(::wcwidth(c), 0);
+  }
+  return c > 0xffff ? 8 : 7;
+}
+
+// The editor shows a tab as blanks to the next multiple of this column.
+constexpr int kTabStop = 8;
+
+// The row and column, counted from the prompt's start, of the position the
+// text from `from` to `to` ends at, on a screen `width` columns wide, as the
+// editor lays it out: a row that is full goes on at the next one, a newline
+// starts one.
+struct Place {
+  int row = 0;
+  int column = 0;
+};
+Place placeAfter(int promptCells, const wchar_t* from, const wchar_t* to, int width) {
+  Place place{promptCells / width, promptCells % width};
+  for (const wchar_t* c = from; c < to; ++c) {
+    if (*c == L'\n') {
+      place = {place.row + 1, 0};
+      continue;
+    }
+    if (*c == L'\t') {
+      // Blanks to the next tab stop, each wrapping as a character would.
+      do {
+        if (++place.column >= width) {
+          place = {place.row + 1, 0};
+        }
+      } while (place.column % kTabStop != 0);
+      continue;
+    }
+    const int cells = cellsOf(*c);
+    if (place.column + cells > width) {
+      place = {place.row + 1, 0};
+    }
+    place.column += cells;
+    if (place.column >= width) {
+      place = {place.row + 1, 0};
+    }
+  }
+  return place;
+}
+
+int terminalWidth(EditLine* editor) {
+  int columns = 0;
+  el_get(editor, EL_GETTC, "co", &columns);
+  return columns > 1 ? columns : 80;
+}
+
+int terminalHeight(EditLine* editor) {
+  int lines = 0;
+  el_get(editor, EL_GETTC, "li", &lines);
+  return lines > 1 ? lines : 24;
+}
+
+std::string cursorDown(int rows) { return rows > 0 ? "\x1b[" + std::to_string(rows) + "B" : ""; }
+std::string cursorUp(int rows) { return rows > 0 ? "\x1b[" + std::to_string(rows) + "A" : ""; }
+std::string toColumn(int column) {
+  return "\r" + (column > 0 ? "\x1b[" + std::to_string(column) + "C" : std::string());
+}
+
+// The bytes of the editor's characters, raw bytes as they came.
+std::string toBytes(const wchar_t* from, const wchar_t* to) {
+  std::string bytes;
+  std::mbstate_t state{};
+  char encoded[MB_LEN_MAX];
+  for (const wchar_t* c = from; c < to; ++c) {
+    if (*c >= kRawByte && *c <= kRawByte + 0xff) {
+      bytes += static_cast<char>(*c - kRawByte);
+      continue;
+    }
+    const size_t length = std::wcrtomb(encoded, *c, &state);
+    if (length != static_cast<size_t>(-1)) {
+      bytes.append(encoded, length);
+    } else {
+      state = std::mbstate_t{};
+    }
+  }
+  return bytes;
+}
+
+// The characters of `bytes` for the editor: each byte that starts no
+// character of the locale stands as a raw byte.
+std::wstring toCharacters(std::string_view bytes) {
+  std::wstring characters;
+  while (!bytes.empty()) {
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    size_t length = std::mbrtowc(&c, bytes.data(), bytes.size(), &state);
+    if (length == 0) {
+      length = 1;
+    } else if (length > bytes.size()) {
+      c = static_cast<wchar_t>(kRawByte + static_cast<unsigned char>(bytes.front()));
+      length = 1;
+    }
+    characters += c;
+    bytes.remove_prefix(length);
+  }
+  return characters;
+}
+
 // Tab: completes the word that ends at the cursor. One candidate: inserts its
 // rest, and a blank when the cursor is at the end of the line, where a blank
 // cannot split or join tokens. Several: inserts their common prefix, or lists
 // them when it adds nothing. Inside a word: nothing, since an insertion
 // there would change the word after the cursor.
 unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
-  const LineInfo* line = el_line(editor);
+  LineEditor* self = editorOf(editor);
+  const LineInfoW* line = el_wline(editor);
   const bool atLineEnd = line->cursor == line->lastchar;
-  if (!atLineEnd && !isTokenBlank(*line->cursor)) {
+  if (!atLineEnd && !isSeparator(*line->cursor)) {
     return CC_ERROR;
   }
-  const std::string_view before(line->buffer, static_cast<size_t>(line->cursor - line->buffer));
-  const Completions found = completeWord(before, editorOf(editor)->engine());
+  const std::string before = toBytes(line->buffer, line->cursor);
+  const Completions found = completeWord(before, self->engine());
   if (found.words.empty()) {
     return CC_ERROR;
   }
@@ -106,25 +292,21 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
     insertion += ' ';
   }
   if (!insertion.empty()) {
-    return el_insertstr(editor, insertion.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
+    return el_winsertstr(editor, toCharacters(insertion).c_str()) == 0 ? CC_REFRESH : CC_ERROR;
   }
   if (found.words.size() == 1) {
     return CC_NORM;
   }
-  std::string listing = "\n";
-  for (const std::string& word : found.words) {
-    listing += word;
-    listing += "  ";
+  // After Ctrl-C at the question the editor's read ends, and next() drops
+  // the line.
+  if (!self->listBelowLine(found.words)) {
+    return CC_EOF;
   }
-  listing += "\n";
-  std::fputs(listing.c_str(), stdout);
-  std::fflush(stdout);
-  return CC_REDISPLAY;
+  // The prompt and the line again, below the listing: the editor draws them
+  // from where the cursor is now.
+  el_set(editor, EL_REFRESH);
+  return CC_NORM;
 }
-
-// Does nothing: installed for SIGINT while a line is read, it makes the
-// editor's read fail with EINTR, which discards the line.
-void interruptRead(int /*signal*/) {}
 
 }  // namespace
 
@@ -132,24 +314,225 @@ bool LineEditor::usable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FI
 
 int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   LineEditor* self = editorOf(editor);
-  while (true) {
+  while (self->characters_.empty()) {
+    if (gInterrupted != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    self->keys_.setSearching(self->searching());
     char byte = 0;
-    const int got = self->keys_.next(&readTerminalByte, byte);
+    const int got = self->keys_.next([self](char& next) { return self->readByte(next); }, byte);
     if (got != 1) {
-      self->decoding_ = std::mbstate_t{};
+      self->undecoded_.clear();
       return got;
     }
-    const size_t decoded = std::mbrtowc(out, &byte, 1, &self->decoding_);
-    if (decoded == static_cast<size_t>(-2)) {
-      continue;  // A character of several bytes, not complete yet.
+    if (byte == kInterruptKey && !self->keys_.pasting()) {
+      // Ctrl-C as a byte: the editor took the terminal's signal keys off to
+      // read the key after Ctrl-V. It drops the line all the same.
+      gInterrupted = 1;
+      errno = EINTR;
+      return -1;
     }
-    if (decoded == static_cast<size_t>(-1)) {
-      // Not a character of the locale's encoding: the editor could not hold it.
-      self->decoding_ = std::mbstate_t{};
+    self->decode(byte);
+  }
+  *out = self->characters_.front();
+  self->characters_.pop_front();
+  return 1;
+}
+
+int LineEditor::readByte(char& byte) {
+  while (true) {
+    if (gInterrupted != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    if (gResized != 0) {
+      gResized = 0;
+      redrawForNewWidth();
+    }
+    if (gStopRequested != 0) {
+      gStopRequested = 0;
+      suspend();
+    }
+    if (gContinued != 0) {
+      gContinued = 0;
+      resume();
+    }
+    // The caught signals are blocked but while waiting here, so that none
+    // comes between the checks above and the wait.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&input, 1, nullptr, &waitMask_) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) {
+      return 1;
+    }
+    if (got == 0) {
+      return 0;
+    }
+    if (errno != EINTR && errno != EAGAIN) {
+      return -1;
+    }
+  }
+}
+
+void LineEditor::decode(char byte) {
+  undecoded_ += byte;
+  while (!undecoded_.empty()) {
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    const size_t length = std::mbrtowc(&c, undecoded_.data(), undecoded_.size(), &state);
+    if (length == static_cast<size_t>(-2)) {
+      return;  // A character of several bytes, not complete yet.
+    }
+    if (length == static_cast<size_t>(-1)) {
+      // The first byte starts no character: it goes as a raw byte, and the
+      // bytes after it are decoded afresh.
+      characters_.push_back(
+          static_cast<wchar_t>(kRawByte + static_cast<unsigned char>(undecoded_.front())));
+      undecoded_.erase(0, 1);
       continue;
     }
-    return 1;
+    characters_.push_back(c);
+    undecoded_.erase(0, length == 0 ? 1 : length);
   }
+}
+
+bool LineEditor::searching() const {
+  // Pasted text holds no keys; typed text is looked at near its end only,
+  // where the search prompt and its text stand, so that a key costs little
+  // on a long line.
+  if (keys_.pasting()) {
+    return false;
+  }
+  const LineInfoW* line = el_wline(editor_);
+  std::wstring_view text(line->buffer, static_cast<size_t>(line->lastchar - line->buffer));
+  text.remove_prefix(text.size() - std::min(text.size(), kSearchTail));
+  for (const wchar_t* prompt : kSearchPrompts) {
+    if (text.find(prompt) != std::wstring_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void LineEditor::catchSignals() {
+  gInterrupted = 0;
+  gResized = 0;
+  gStopRequested = 0;
+  gContinued = 0;
+  const sigset_t caught = caughtSet();
+  sigprocmask(SIG_BLOCK, &caught, &savedMask_);
+  waitMask_ = savedMask_;
+  for (const int signal : kCaughtSignals) {
+    sigdelset(&waitMask_, signal);
+  }
+  // No SA_RESTART: a signal ends the wait for a key.
+  struct sigaction catching {};
+  catching.sa_handler = &noteSignal;
+  sigemptyset(&catching.sa_mask);
+  catching.sa_flags = 0;
+  for (size_t i = 0; i < savedActions_.size(); ++i) {
+    sigaction(kCaughtSignals[i], &catching, &savedActions_[i]);
+  }
+  // A shell that ignores Ctrl-Z (no job control) keeps ignoring it.
+  if (savedActions_[2].sa_handler == SIG_IGN) {
+    sigaction(SIGTSTP, &savedActions_[2], nullptr);
+  }
+}
+
+void LineEditor::restoreSignals() {
+  // What came after the line was read goes to the handlers that note it,
+  // before the dispositions found are put back.
+  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+  for (size_t i = 0; i < savedActions_.size(); ++i) {
+    sigaction(kCaughtSignals[i], &savedActions_[i], nullptr);
+  }
+}
+
+void LineEditor::redrawForNewWidth() {
+  // The terminal has rewrapped the line to the new width, the cursor with
+  // it: back to the prompt's start, clear what is below, and draw anew.
+  el_resize(editor_);
+  const LineInfoW* line = el_wline(editor_);
+  const int promptCells = static_cast<int>(prompt_.size());
+  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, terminalWidth(editor_));
+  emit("\r" + cursorUp(cursor.row) + "\x1b[J");
+  el_set(editor_, EL_REFRESH);
+}
+
+void LineEditor::suspend() {
+  moveBelowLine();
+  emit(kPasteOff);
+  el_set(editor_, EL_PREP_TERM, 0);
+  // Stops with the disposition found, and goes on here once continued.
+  sigaction(SIGTSTP, &savedActions_[2], nullptr);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, SIGTSTP);
+  sigaddset(&stopping, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+  std::raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stopping, nullptr);
+  struct sigaction catching {};
+  catching.sa_handler = &noteSignal;
+  sigemptyset(&catching.sa_mask);
+  sigaction(SIGTSTP, &catching, nullptr);
+  resume();
+}
+
+void LineEditor::resume() {
+  gContinued = 0;
+  el_set(editor_, EL_PREP_TERM, 1);
+  el_resize(editor_);
+  emit(kPasteOn);
+  el_set(editor_, EL_REFRESH);
+}
+
+void LineEditor::moveBelowLine() {
+  const LineInfoW* line = el_wline(editor_);
+  const int width = terminalWidth(editor_);
+  const int promptCells = static_cast<int>(prompt_.size());
+  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, width);
+  const Place end = placeAfter(promptCells, line->buffer, line->lastchar, width);
+  emit(cursorDown(end.row - cursor.row) + (end.column > 0 ? "\r\n" : "\r"));
+}
+
+bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
+  const int width = terminalWidth(editor_);
+  const std::string listing = listInColumns(words, width);
+
+  const auto rows = std::count(listing.begin(), listing.end(), '\n');
+  moveBelowLine();
+  if (rows >= terminalHeight(editor_)) {
+    const std::string question =
+        "Display all " + std::to_string(words.size()) + " possibilities? (y or n)";
+    emit(question);
+    wchar_t answer = 0;
+    while (true) {
+      if (el_wgetc(editor_, &answer) != 1) {
+        // The question goes; the cursor stays at the start of its first
+        // row, the first below the line.
+        const int rows = static_cast<int>(question.size() - 1) / width;
+        emit(cursorUp(rows) + "\r\x1b[J");
+        return false;
+      }
+      if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' || answer == L'N' ||
+          answer == 0x7f || answer == L'\x07') {
+        break;
+      }
+    }
+    emit("\n");
+    if (answer != L'y' && answer != L'Y' && answer != L' ') {
+      return true;
+    }
+  }
+  emit(listing);
+  return true;
 }
 
 LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
@@ -165,13 +548,13 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // too, where all output goes, after what the shell printed before.
   std::cout.flush();
   editor_ = el_init("dbshell", stdin, stdout, stdout);
-  history_ = history_init();
-  HistEvent event;
-  history(history_, &event, H_SETSIZE, kHistorySize);
+  history_ = history_winit();
+  HistEventW event;
+  history_w(history_, &event, H_SETSIZE, kHistorySize);
   el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
   el_set(editor_, EL_EDITOR, "emacs");
   el_set(editor_, EL_PROMPT, &promptOf);
-  el_set(editor_, EL_HIST, history, history_);
+  el_wset(editor_, EL_HIST, history_w, history_);
   // The wide form keeps the two names as given; the narrow one copies them
   // and never frees the copies.
   el_wset(editor_, EL_ADDFN, L"dbshell-complete", L"Complete the word at the cursor",
@@ -186,63 +569,60 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
 
 LineEditor::~LineEditor() {
   el_end(editor_);
-  history_end(history_);
-}
-
-std::string LineEditor::restOfLine() const {
-  // Writing the characters after the cursor again, over themselves, takes
-  // the cursor to the end of the line, wrapped or not. The editor shows a
-  // control character as two, so a line holding one is left as it is.
-  const LineInfo* shown = el_line(editor_);
-  std::string rest(shown->cursor, static_cast<size_t>(shown->lastchar - shown->cursor));
-  for (const char c : rest) {
-    if ((c >= 0 && c < 0x20) || c == 0x7f) {
-      return "";
-    }
-  }
-  return rest;
+  history_wend(history_);
 }
 
 bool LineEditor::next(std::string& line) {
   std::cout.flush();
+  catchSignals();
+  // A resize while a statement ran: the editor learns the width now.
+  el_resize(editor_);
+  emit(kPasteOn);
+  bool gotLine = false;
   while (true) {
-    // SIGINT interrupts the read (no SA_RESTART) while a line is typed, and
-    // gets its previous disposition back before the line runs.
-    struct sigaction interrupt {};
-    interrupt.sa_handler = &interruptRead;
-    sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0;
-    struct sigaction previous {};
-    sigaction(SIGINT, &interrupt, &previous);
+    gInterrupted = 0;
+    characters_.clear();
+    undecoded_.clear();
     int count = 0;
-    errno = 0;
-    const char* read = el_gets(editor_, &count);
-    const int readError = errno;
-    sigaction(SIGINT, &previous, nullptr);
-
-    if (read != nullptr && count > 0) {
-      line.assign(read, static_cast<size_t>(count));
-      if (line.back() == '\n') {
-        line.pop_back();
-      }
-      if (line.find_first_not_of(kTokenBlanks) != std::string::npos) {
-        HistEvent event;
-        history(history_, &event, H_ENTER, line.c_str());
-      }
-      return true;
-    }
-    if (count < 0 && readError == EINTR) {
-      // Ctrl-C: the line typed so far is dropped; a fresh prompt below it.
-      std::cout << restOfLine() << "^C\n";
-      std::cout.flush();
+    const wchar_t* read = el_wgets(editor_, &count);
+    if (gInterrupted != 0) {
+      // Ctrl-C, in whatever state the editor was: the line typed so far is
+      // dropped; a fresh prompt below it.
+      const LineInfoW* shown = el_wline(editor_);
+      const int width = terminalWidth(editor_);
+      const int promptCells = static_cast<int>(prompt_.size());
+      const Place cursor = placeAfter(promptCells, shown->buffer, shown->cursor, width);
+      const Place end = placeAfter(promptCells, shown->buffer, shown->lastchar, width);
+      // When a key's function failed on it (the search, Ctrl-V, the
+      // question before a listing), the editor has already gone to a row
+      // below the line; otherwise the cursor is where it was in the line.
+      const std::string toEnd = count == 0
+                                    ? cursorUp(1) + toColumn(end.column)
+                                    : cursorDown(end.row - cursor.row) + toColumn(end.column);
+      emit(toEnd + "^C\n");
       continue;
+    }
+    if (read != nullptr && count > 0) {
+      std::wstring characters(read, static_cast<size_t>(count));
+      if (characters.back() == L'\n') {
+        characters.pop_back();
+      }
+      line = toBytes(characters.data(), characters.data() + characters.size());
+      if (line.find_first_not_of(kTokenBlanks) != std::string::npos) {
+        HistEventW event;
+        history_w(history_, &event, H_ENTER, characters.c_str());
+      }
+      gotLine = true;
+      break;
     }
     // Ctrl-D on an empty line (the editor shows "^D"), the end of input, or a
     // read error: the shell's own prompt goes on the next line.
-    std::cout << "\n";
-    std::cout.flush();
-    return false;
+    emit("\n");
+    break;
   }
+  emit(kPasteOff);
+  restoreSignals();
+  return gotLine;
 }
 
 #else  // !DBSHELL_HAVE_LIBEDIT
@@ -259,5 +639,9 @@ bool LineEditor::next(std::string& line) {
   line.clear();
   return false;
 }
+
+bool LineEditor::listBelowLine(const std::vector<std::string>& /*words*/) { return false; }
+
+void LineEditor::moveBelowLine() {}
 
 #endif  // DBSHELL_HAVE_LIBEDIT

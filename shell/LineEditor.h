@@ -1,19 +1,24 @@
 #pragma once
 
-#include <cwchar>
+#include <signal.h>
+
+#include <array>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/DBEngine.h"
 #include "shell/KeyFilter.h"
 
 struct editline;
-struct history;
+struct historyW;
 
 // Reads the lines typed at a terminal through an editor: cursor keys and
-// word motions, a history of this run's lines kept in memory only, and Tab
-// completion from the statement grammar and the live catalogue. Used only
-// when standard input and standard output are both terminals; owns the
-// editor and its history, and reads `engine` only.
+// word motions, a history of this run's lines kept in memory only, Tab
+// completion from the statement grammar and the live catalogue, bracketed
+// paste, resizes and job control. Used only when standard input and
+// standard output are both terminals; owns the editor and its history, and
+// reads `engine` only.
 class LineEditor {
  public:
   // True when the shell was built with the editor and standard input and
@@ -28,23 +33,56 @@ class LineEditor {
   // Flushes standard output, shows the prompt and reads one line, without its
   // "\n", into `line`. Ctrl-C discards the line being typed and prompts again.
   // Returns false at the end of input (Ctrl-D on an empty line) or on a read
-  // error, after moving the cursor to a line of its own.
+  // error, after moving the cursor to a line of its own. While it reads, it
+  // catches SIGINT, SIGWINCH, SIGTSTP and SIGCONT and has bracketed paste on;
+  // it returns with the dispositions and the signal mask it found, and with
+  // bracketed paste off.
   bool next(std::string& line);
 
   const DBEngine& engine() const { return engine_; }
   const std::string& prompt() const { return prompt_; }
 
+  // Lists `words` below the line being edited, asking first when they fill
+  // more than a screen. Returns false when Ctrl-C came instead of an answer.
+  bool listBelowLine(const std::vector<std::string>& words);
+  // Moves the cursor below the line being edited, to the start of a row.
+  void moveBelowLine();
+
  private:
   // The editor's source of characters: the terminal's bytes through keys_,
-  // decoded in the locale's encoding. Returns 1, 0 at the end, -1 on an error.
+  // decoded in the locale's encoding. Returns 1, 0 at the end, -1 on an error
+  // or after Ctrl-C.
   static int readCharacter(editline* editor, wchar_t* out);
-  // The part of the line being edited that stands after the cursor.
-  std::string restOfLine() const;
+  // Reads one byte of the terminal as KeyFilter's source, acting on the
+  // signals caught meanwhile: a resize redraws, Ctrl-Z stops the shell and
+  // `fg` redraws. Returns 1, 0 at the end, -1 on an error or after Ctrl-C.
+  int readByte(char& byte);
+  // Decodes `byte`, the next of the input, into characters_.
+  void decode(char byte);
+  // True while the editor runs its incremental history search.
+  bool searching() const;
+
+  // Installs the signal handlers and blocks their signals, saving what was
+  // there; restoreSignals puts back exactly that.
+  void catchSignals();
+  void restoreSignals();
+  // What a resize, Ctrl-Z and a continue after a stop do while a line is read.
+  void redrawForNewWidth();
+  void suspend();
+  void resume();
 
   const DBEngine& engine_;
   std::string prompt_;
   editline* editor_ = nullptr;
-  struct history* history_ = nullptr;
+  historyW* history_ = nullptr;
   KeyFilter keys_;
-  std::mbstate_t decoding_{};
+  // Bytes of a character not complete yet, and decoded characters not yet
+  // handed to the editor.
+  std::string undecoded_;
+  std::deque<wchar_t> characters_;
+  // The signals caught while a line is read, their dispositions and the
+  // signal mask found before, and the mask the wait for a key runs with.
+  std::array<struct sigaction, 4> savedActions_{};
+  sigset_t savedMask_{};
+  sigset_t waitMask_{};
 };

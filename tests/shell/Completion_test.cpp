@@ -171,10 +171,80 @@ TEST(CompletionTest, CommonPrefixOfTheCandidates) {
       {{"abc", "ab"}, "ab"},
       {{"Food", "MoarFood"}, ""},
       {{"a", "a"}, "a"},
+      // Never inside a UTF-8 character: "Caf\xc3" would be half an é or è.
+      {{"Caf\xc3\xa9", "Caf\xc3\xa8"}, "Caf"},
+      {{"Caf\xc3\xa9", "Caf\xc3\xa9s"}, "Caf\xc3\xa9"},
+      {{"\xe2\x82\xac"
+        "1",
+        "\xe2\x82\xac"
+        "2"},
+       "\xe2\x82\xac"},
+      {{"x\xe2\x82\xac", "x\xe2\x82\xad"}, "x"},
+      {{"\xc3\xa9", "\xc3\xa8"}, ""},
+      // A word that ends where the others go on is whole, whatever its bytes.
+      {{"Caf\xc3", "Caf\xc3\xa9"}, "Caf"},
   };
   for (const PrefixCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
     EXPECT_EQ(commonPrefix(c.words), c.prefix);
+  }
+}
+
+TEST(CompletionTest, ListsInColumnsThatFitTheWidth) {
+  struct ListCase {
+    const char* name;
+    Words words;
+    int width;
+    const char* listing;
+  };
+  const ListCase cases[] = {
+      {"one row when all fit", {"Pets", "Petunias"}, 80, "Pets  Petunias  \n"},
+      {"one row to the last column", {"ab", "cd"}, 8, "ab  cd  \n"},
+      {"columns read down", {"a", "bb", "c", "d", "e"}, 8, "a   d\nbb  e\nc\n"},
+      {"one column when none fit", {"Petunias", "Pets"}, 6, "Petunias\nPets\n"},
+      {"UTF-8 names by their characters",
+       {"Caf\xc3\xa9", "Caf\xc3\xa8", "Cafes"},
+       14,
+       "Caf\xc3\xa9   Cafes\nCaf\xc3\xa8\n"},
+      {"no width at all", {"a", "b"}, 0, "a\nb\n"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listInColumns(c.words, c.width), c.listing);
+  }
+}
+
+// Many words: every row but the one-row form stays short of the width, and
+// reading the columns down gives every word once, in order.
+TEST(CompletionTest, ManyWordsFillColumnsWithinTheWidth) {
+  Words words;
+  for (int i = 0; i < 200; ++i) {
+    words.push_back("Table" + std::to_string(i * 37 % 1000));
+  }
+  for (const int width : {10, 30, 79, 80, 200}) {
+    SCOPED_TRACE(width);
+    const std::string listing = listInColumns(words, width);
+    std::vector<std::string> rows;
+    size_t start = 0;
+    for (size_t end = listing.find('\n'); end != std::string::npos;
+         start = end + 1, end = listing.find('\n', start)) {
+      rows.push_back(listing.substr(start, end - start));
+      EXPECT_LT(static_cast<int>(rows.back().size()), width) << rows.back();
+    }
+    EXPECT_EQ(start, listing.size());
+    // The columns are 10 wide (the widest name, "Table999", and two blanks).
+    const size_t across = (rows.front().size() + 9) / 10;
+    Words read;
+    for (size_t column = 0; column < across; ++column) {
+      for (const std::string& row : rows) {
+        if (row.size() > column * 10) {
+          std::string cell = row.substr(column * 10, 8);
+          cell.erase(cell.find_last_not_of(' ') + 1);
+          read.push_back(cell);
+        }
+      }
+    }
+    EXPECT_EQ(read, words);
   }
 }
 

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr const char* kPrompt = "Enter DBMS Commands: ";
+// The editor turns bracketed paste on before it shows the prompt.
+constexpr const char* kPasteOn = "\x1b[?2004h";
 
 class Console {
  public:
@@ -101,7 +103,7 @@ TEST(ConsoleTest, PromptsAnswersShowAndExits) {
   console.clearScreen();
 
   console.type("SHOW Food ;\n");
-  ASSERT_TRUE(console.waitFor(std::string("--------------------------\r\n") + kPrompt))
+  ASSERT_TRUE(console.waitFor(std::string("--------------------------\r\n") + kPasteOn + kPrompt))
       << console.screen();
   EXPECT_NE(console.screen().find("Command: SHOW\r\n--------------------------\r\nFood\r\n"),
             std::string::npos)

@@ -3,8 +3,12 @@
 # a scratch directory, keys sent with send-keys and pasted with paste-buffer,
 # the screen read with capture-pane. Each step waits, with a time limit, for
 # what the screen must show. Covers editing with the arrow keys, recall with
-# the up arrow, Ctrl-C inside a line, Tab completion, a line of over 8 KiB,
-# pasted lines, the log that SAVE writes, and Ctrl-D with exit status 0.
+# the up arrow, Ctrl-C inside a line and in every state of the editor, the
+# keys of other terminals, Tab completion (UTF-8 names, a wrapped line, many
+# candidates), a line of over 8 KiB, a byte that is no character, pasted
+# lines, the log that SAVE writes, and Ctrl-D with exit status 0; then a
+# bracketed paste against the same lines piped in, a resize, and Ctrl-Z and
+# fg under an interactive bash.
 #
 # Usage: [KEEP_TMUX=1] terminal_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -85,6 +89,17 @@ wait_input() {
   local deadline=$((SECONDS + kTimeoutSeconds))
   until (($(screen | sed 's/ *$//' | grep -cxF -- "$1") >= $2)); do
     ((SECONDS < deadline)) || fail "no $2 lines '$1' within ${kTimeoutSeconds} s"
+    sleep 0.05
+  done
+}
+
+# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT. The
+# history search shows its text on the row after the line, which the screen
+# joins to the line when the line fills its row.
+wait_within() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until (($(screen | sed 's/ *$//' | grep -cF -- "$1") >= $2)); do
+    ((SECONDS < deadline)) || fail "no $2 lines holding '$1' within ${kTimeoutSeconds} s"
     sleep 0.05
   done
 }
@@ -211,16 +226,101 @@ tmux_ send-keys -t "$target" Enter
 ran "INSERT INTO Pets VALUES FROM ( \"$long_value\" , 7 ) ;"
 wait_lines "TokenList: INSERT  INTO  Pets  VALUES  FROM  (  \"$long_value\"  ,  7  )  ;  " 1
 
+# Ctrl-C ends no state of the editor: the history search with and without a
+# text, after Ctrl-V, after an Escape. Each drops the line and prompts again;
+# nothing of it runs or is logged.
+tmux_ send-keys -t "$target" C-r
+wait_within 'bck:' 1
+tmux_ send-keys -t "$target" C-c
+prompts=$((prompts + 1))
+wait_prompts "$prompts"
+wait_within 'bck:^C' 1
+tmux_ send-keys -t "$target" C-r
+type_text 'Age = 4'
+wait_within 'bck:Age = 4' 1
+tmux_ send-keys -t "$target" C-c
+prompts=$((prompts + 1))
+wait_prompts "$prompts"
+wait_within 'bck:Age = 4^C' 1
+for key in C-v Escape; do
+  type_text 'SHOW Pets'
+  tmux_ send-keys -t "$target" "$key"
+  tmux_ send-keys -t "$target" C-c
+  prompts=$((prompts + 1))
+  wait_prompts "$prompts"
+done
+wait_input "${kPrompt}SHOW Pets^C" 2
+# An arrow inside the search ends it and moves in the line found; no byte of
+# its sequence lands in the line.
+tmux_ send-keys -t "$target" C-r
+type_text 'Age = 4'
+wait_within 'bck:Age = 4' 2
+tmux_ send-keys -t "$target" Left End Enter
+ran 'UPDATE Pets SET ( Age = 4 ) ;'
+wait_lines 'TokenList: UPDATE  Pets  SET  (  Age  =  4  )  ;  ' 2
+
+# Keys as other terminals send them. Alt-Left and Alt-Right as rxvt and
+# PuTTY send them (an Escape in front) move by words: "SHOW ets" becomes
+# "SHOW Pets" and the " ;" goes after the word. The Linux console's F1 to F5,
+# an old-style Shift-F1, rxvt's Alt-Up and Ctrl-Space then Right leave
+# nothing in the line; a line with a stray byte would name no table and end
+# the run.
+junk_keys=(1b 5b 5b 41 1b 5b 5b 42 1b 5b 5b 43 1b 5b 5b 44 1b 5b 5b 45
+  1b 4f 32 50 1b 1b 4f 41 00 1b 5b 43)
+for motion in '1b 1b 5b 44|1b 1b 5b 31 3b 35 43' '1b 1b 5b 31 3b 35 44|1b 1b 4f 43'; do
+  type_text 'SHOW ets'
+  tmux_ send-keys -t "$target" -H ${motion%|*}
+  tmux_ send-keys -t "$target" P
+  tmux_ send-keys -t "$target" -H ${motion#*|}
+  tmux_ send-keys -t "$target" -H "${junk_keys[@]}"
+  type_text ' ;'
+  tmux_ send-keys -t "$target" Enter
+  ran 'SHOW Pets ;'
+done
+
+# Completion of names that share a prefix ending inside a UTF-8 character:
+# the list, then the whole name once a character tells them apart.
+for name in 'Café' 'Cafè'; do
+  type_text "CREATE TABLE $name ( a INTEGER ) ;"
+  tmux_ send-keys -t "$target" Enter
+  ran "CREATE TABLE $name ( a INTEGER ) ;"
+done
+type_text 'SHOW Caf'
+tmux_ send-keys -t "$target" Tab
+wait_lines 'Cafè  Café  ' 1
+type_text 'é'
+tmux_ send-keys -t "$target" Tab
+type_text ';'
+tmux_ send-keys -t "$target" Enter
+ran 'SHOW Café ;'
+wait_lines 'TokenList: SHOW  Café  ;  ' 1
+# On a line that wraps the list of candidates stays on the screen.
+blanks=$(printf '%90s' '')
+type_text "SHOW${blanks}Pe"
+tmux_ send-keys -t "$target" Tab Tab
+wait_lines 'Pets  Petunias  ' 2
+type_text 's ;'
+tmux_ send-keys -t "$target" Enter
+ran "SHOW${blanks}Pets ;"
+
+# A byte that is no character of the locale stays in the line as it came,
+# and the blank after it too.
+tmux_ send-keys -t "$target" -H 4f 50 45 4e 20 63 61 66 e9 20 78 20 3b
+tmux_ send-keys -t "$target" Enter
+ran $'OPEN caf\xe9 x ;'
+wait_lines 'Syntax error!' 1
+
 # Pasted lines run one after the other, each at its own prompt.
 printf '%s\n' 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;' 'SHOW Pets ;' 'SAVE session ;' \
   >"$work/paste.txt"
+shown_before=$(screen | sed 's/ *$//' | grep -cxF -- "${kPrompt}SHOW Pets ;")
 tmux_ load-buffer "$work/paste.txt"
 tmux_ paste-buffer -t "$target"
 ran 'INSERT INTO Pets VALUES FROM ( "Tom" , 5 ) ;'
 ran 'SHOW Pets ;'
 ran 'SAVE session ;'
 wait_input "${kPrompt}INSERT INTO Pets VALUES FROM ( \"Tom\" , 5 ) ;" 1
-wait_input "${kPrompt}SHOW Pets ;" 4
+wait_input "${kPrompt}SHOW Pets ;" $((shown_before + 1))
 wait_input "${kPrompt}SAVE session ;" 1
 wait_lines 'TokenList: SAVE  session  ;  ' 1
 # The last listing holds the three rows, the long one included; "Bad" never ran.
@@ -252,6 +352,198 @@ done
 [[ $(cat "$work/status") == "status 0" ]] || fail "exit $(cat "$work/status") after Ctrl-D"
 wait_lines 'AFTER' 1
 wait_input "${kPrompt}^D" 1
+
+# wait_status FILE: waits until the shell of a session wrote its status.
+wait_status() {
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ -s "$1" ]]; do
+    ((SECONDS < deadline)) || fail "the shell did not end"
+    sleep 0.05
+  done
+}
+
+# A bracketed paste of lines whose tokens are separated by tabs, a tab in
+# front of one: each line runs at its own prompt as the same bytes piped in
+# run, with the same output and the same log. The terminal's own record of
+# the session shows bracketed paste on at each prompt and off while each
+# statement runs and after the end.
+target=paste
+mkdir "$work/paste_run" "$work/paste_piped"
+printf -v command 'cd %q && %q; echo "status $?" >%q' \
+  "$work/paste_run" "$shell" "$work/paste.status"
+tmux_ new-session -d -s paste -x 100 -y 60 "$command" || fail "tmux did not start"
+tmux_ pipe-pane -t paste -o "cat >>$work/paste.raw"
+wait_prompts 1
+pasted=$'CREATE\tTABLE\tPets\t(\tName\tVARCHAR(20)\t,\tAge\tINTEGER\t)\t;\n'
+pasted+=$'\tINSERT\tINTO\tPets\tVALUES\tFROM\t(\t"Rex"\t,\t3\t)\t;\n'
+pasted+=$'SHOW\tPets\t;\nSAVE\tpasted\t;\n'
+printf '%s' "$pasted" >"$work/pasted.txt"
+tmux_ load-buffer -b tabs "$work/pasted.txt"
+tmux_ paste-buffer -p -b tabs -t paste
+wait_prompts 5
+wait_lines 'TokenList: SAVE  pasted  ;  ' 1
+# The screen with the lines as shown after each prompt left out (up to the
+# echo of their tokens) is what the shell printed.
+screen | sed 's/ *$//' | awk -v prompt="${kPrompt% }" '
+  index($0, prompt) == 1 { print prompt; shown = 1; next }
+  /^TokenList:/ { shown = 0 }
+  !shown' | grep -v '^$' >"$work/paste.screen"
+tmux_ send-keys -t paste C-d
+wait_status "$work/paste.status"
+[[ $(cat "$work/paste.status") == "status 0" ]] || fail "the pasted run ended with $(cat "$work/paste.status")"
+(cd "$work/paste_piped" && printf '%s' "$pasted" | "$shell" >"$work/paste_piped.out") ||
+  fail "the same lines piped in ended with status $?"
+sed "s/${kPrompt}/&\n/g" "$work/paste_piped.out" | sed 's/ *$//' | grep -v '^$' >"$work/paste_piped.screen"
+if ! cmp -s "$work/paste_piped.screen" "$work/paste.screen"; then
+  diff -u "$work/paste_piped.screen" "$work/paste.screen" | head -40
+  fail "the pasted lines printed other than the same lines piped in"
+fi
+cmp "$work/paste_piped/pasted.txt" "$work/paste_run/pasted.txt" ||
+  fail "the log of the pasted lines differs from that of the same lines piped in"
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(grep -aoE $'\e\\[\\?2004[hl]' "$work/paste.raw" | tail -n 1) == $'\e[?2004l' ]] &&
+  (($(grep -aoF $'\e[?2004h' "$work/paste.raw" | wc -l) >= 4)); do
+  ((SECONDS < deadline)) || fail "bracketed paste was not on at each prompt and off at the end"
+  sleep 0.05
+done
+paste_mode=off
+while IFS= read -r item; do
+  case $item in
+    *h) paste_mode=on ;;
+    *l) paste_mode=off ;;
+    *) [[ $paste_mode == off ]] || fail "a statement ran with bracketed paste on" ;;
+  esac
+done < <(grep -aoE $'\e\\[\\?2004[hl]|TokenList:' "$work/paste.raw")
+
+# A resize while a wrapped line is edited in its middle: the editor takes the
+# new width, draws the line anew, and keys act where the cursor shows. The
+# rows from the last prompt on, blanks aside, show the line as it stands.
+target=resize
+mkdir "$work/resize_run"
+printf -v command 'cd %q && %q; echo "status $?" >%q' \
+  "$work/resize_run" "$shell" "$work/resize.status"
+tmux_ new-session -d -s resize -x 30 -y 8 "$command" || fail "tmux did not start"
+wait_prompts 1
+pane_tty=$(tmux_ display -p -t resize '#{pane_tty}')
+# resize_to COLUMNS ROWS: resizes the window and waits until its terminal
+# has the size, which signals the shell.
+resize_to() {
+  tmux_ resize-window -t resize -x "$1" -y "$2"
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ $(stty -F "$pane_tty" size 2>/dev/null) == "$2 $1" ]]; do
+    ((SECONDS < deadline)) || fail "the terminal did not take the size $1x$2"
+    sleep 0.05
+  done
+}
+# wait_rows TEXT COLUMNS: waits until the rows from the last prompt on show
+# the prompt and TEXT cut into rows of COLUMNS characters.
+visible_rows() {
+  tmux_ capture-pane -p -t resize | sed 's/ *$//' |
+    awk -v prompt="${kPrompt% }" 'index($0, prompt) == 1 { rows = "" } { rows = rows $0 "\n" }
+      END { printf "%s", rows }' | sed '/^$/d'
+}
+wait_rows() {
+  local want
+  want=$(printf '%s' "${kPrompt}$1" | fold -w "$2" | sed 's/ *$//')
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until [[ $(visible_rows) == "$want" ]]; do
+    ((SECONDS < deadline)) || fail "the rows shown are"$'\n'"$(visible_rows)"$'\n'"not"$'\n'"$want"
+    sleep 0.05
+  done
+}
+edited='INSERT INTO Food VALUES FROM ( "Eggs" , "Soup" , "Fish" ) ;'
+type_text "$edited"
+wait_rows "$edited" 30
+for ((i = 0; i < 25; ++i)); do
+  tmux_ send-keys -t resize Left
+done
+resize_to 45 8
+wait_rows "$edited" 45
+tmux_ send-keys -t resize X
+edited="${edited:0:34}X${edited:34}"
+wait_rows "$edited" 45
+resize_to 24 8
+wait_rows "$edited" 24
+tmux_ send-keys -t resize Left Left Y
+edited="${edited:0:33}Y${edited:33}"
+wait_rows "$edited" 24
+tmux_ send-keys -t resize Enter
+wait_prompts 2
+# The line ran as shown: the log holds it.
+type_text 'SAVE resized ;'
+tmux_ send-keys -t resize Enter
+wait_prompts 3
+[[ $(head -n 1 "$work/resize_run/resized.txt") == "$edited" ]] ||
+  fail "the resized line ran as '$(head -n 1 "$work/resize_run/resized.txt")', not '$edited'"
+
+# Many candidates: in columns that fit the width, after a question when
+# they fill more than the screen; n lists nothing, y lists, Ctrl-C at the
+# question drops the line.
+resize_to 30 8
+for ((i = 1; i <= 60; ++i)); do
+  echo "CREATE TABLE T$i ( a INTEGER ) ;"
+done >"$work/many.txt"
+tmux_ load-buffer -b many "$work/many.txt"
+tmux_ paste-buffer -p -b many -t resize
+wait_lines 'TokenList: CREATE  TABLE  T60  (  a  INTEGER  )  ;  ' 1
+wait_prompts 63
+type_text 'SHOW T'
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 1
+tmux_ send-keys -t resize n
+wait_input "${kPrompt}SHOW T" 2
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 2
+tmux_ send-keys -t resize y
+wait_lines 'T1   T19  T28  T37  T46  T55' 1
+wait_lines 'T18  T27  T36  T45  T54  T9' 1
+tmux_ send-keys -t resize Tab
+wait_input 'Display all 60 possibilities? (y or n)' 3
+tmux_ send-keys -t resize C-c
+wait_input "${kPrompt}SHOW T^C" 1
+tmux_ send-keys -t resize C-d
+wait_status "$work/resize.status"
+[[ $(cat "$work/resize.status") == "status 0" ]] || fail "the resized run ended with $(cat "$work/resize.status")"
+
+# Ctrl-Z and fg under an interactive shell: the shell stops with the
+# terminal as it found it; fg draws the prompt and the line again, and the
+# keys act at once.
+target=job
+printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
+  "$work/resize_run" "$work/home" "$PATH" 'job$ '
+tmux_ new-session -d -s job -x 80 -y 20 "$command" || fail "tmux did not start"
+wait_input 'job$' 1
+type_text "$(printf '%q' "$shell")"
+tmux_ send-keys -t job Enter
+wait_prompts 1
+type_text 'SHOW Fod'
+tmux_ send-keys -t job Left
+# The shell must have read the key: what it has not read goes to the shell
+# that takes the terminal once it stops.
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(tmux_ display -p -t job '#{cursor_x}') == $((${#kPrompt} + 7)) ]]; do
+  ((SECONDS < deadline)) || fail "the left arrow did not move the cursor"
+  sleep 0.05
+done
+tmux_ send-keys -t job C-z
+deadline=$((SECONDS + kTimeoutSeconds))
+until screen | grep -q 'Stopped'; do
+  ((SECONDS < deadline)) || fail "Ctrl-Z did not stop the shell"
+  sleep 0.05
+done
+type_text 'fg'
+tmux_ send-keys -t job Enter
+wait_input "${kPrompt}SHOW Fod" 2
+tmux_ send-keys -t job o Right
+type_text ' ;'
+tmux_ send-keys -t job Enter
+wait_lines 'TokenList: SHOW  Food  ;  ' 1
+type_text 'EXIT ;'
+tmux_ send-keys -t job Enter
+wait_lines 'Command: EXIT' 1
+type_text 'echo "status $?"'
+tmux_ send-keys -t job Enter
+wait_lines 'status 0' 1
 
 # A terminal on one side only: standard input at the terminal, standard
 # output to a file. The shell reads as from a pipe, so its output is that of
