@@ -2,6 +2,7 @@
 #include "language/Dispatcher.h"
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -51,8 +52,14 @@ void run(const Command& command, std::span<const std::string_view> tokens, DBEng
   }
   TokenList rest = command.handler(std::move(list), engine);
   if (command.printsRemainder) {
-    writeOut("arguments: \n");
-    displayTokenList(rest);
+    // The listing displayTokenList prints, written without building a
+    // string: after a statement that changed the catalogue nothing may run
+    // out of memory.
+    writeOut("arguments: \nTokenList: \n");
+    for (const std::string& token : rest) {
+      writeOut(token);
+      writeOut("\n");
+    }
   }
 }
 
@@ -95,6 +102,13 @@ void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine
 
 void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.storeCommands(line);
-  tokenizeViews(line, tokens_);
-  dispatch(tokens_, engine, insert_);
+  try {
+    tokenizeViews(line, tokens_);
+    dispatch(tokens_, engine, insert_);
+  } catch (const std::bad_alloc&) {
+    // The statement that ran out of memory changed no table; its line leaves
+    // the log too.
+    engine.dropLastCommand();
+    throw;
+  }
 }
