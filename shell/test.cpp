@@ -26,7 +26,7 @@ void readFromTerminal(DBEngine& engine, Session& session) {
       Session::reportOutOfMemory();
       continue;
     }
-    if (!read) {
+    if (!read || session.outputFailed()) {
       return;
     }
     session.run(line);
@@ -45,7 +45,9 @@ void readFromPipe(Session& session) {
       Session::reportOutOfMemory();
       continue;
     }
-    if (!read) {
+    // The read flushed what came before: a line read after output failed
+    // is not run.
+    if (!read || session.outputFailed()) {
       return;
     }
     session.run(line);
