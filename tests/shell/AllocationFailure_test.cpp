@@ -193,16 +193,17 @@ std::vector<SessionCase> sessions() {
   cases.push_back(
       {"every statement, with their errors",
        {
-           "CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER , Kind CHAR(8) ) PRIMARY KEY ( "
-           "Name ) ;",
+           std::string("CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER , Kind CHAR(8) ) ") +
+               "PRIMARY KEY ( Name ) ;",
            "INSERT INTO Pets VALUES FROM ( \"Rex\" , 3 , \"dog\" ) ;",
            "INSERT INTO Pets VALUES FROM ( \"Tom\" 5 \"cat\" , ) ;",
            "SHOW Pets ;",
            "INSERT INTO Food VALUES FROM ( \"Eggs\" , \"Soup\" , \"Fish\" ) ;",
            "CREATE TABLE Empty ( ) ;",
            "INSERT INTO Empty VALUES FROM ( ) ;",
-           "INSERT INTO Pets VALUES FROM ( \"a name longer than a short string holds\" , "
-           "12345678901234567890 , \"x\" ) ;",
+           std::string(
+               "INSERT INTO Pets VALUES FROM ( \"a name longer than a short string holds\" ") +
+               ", 12345678901234567890 , \"x\" ) ;",
            "UPDATE Pets SET Age = 4 WHERE Name = \"Rex\" ;",
            "DELETE FROM Pets WHERE Age = 3 ;",
            "OPEN Pets ;",
@@ -238,16 +239,16 @@ std::vector<SessionCase> sessions() {
                    }});
   // Enough rows that the cells and their ends grow through several blocks.
   SessionCase growth{"a table that grows through its blocks", {}};
-  growth.lines.push_back("CREATE TABLE Grow ( k INTEGER , v VARCHAR(60) ) ;");
+  growth.lines.emplace_back("CREATE TABLE Grow ( k INTEGER , v VARCHAR(60) ) ;");
   for (int i = 0; i < 40; ++i) {
     growth.lines.push_back("INSERT INTO Grow VALUES FROM ( " + std::to_string(i) + " , \"" +
                            std::string(static_cast<size_t>(i * 7 % 61), 'x') + "\" ) ;");
   }
-  growth.lines.push_back("SHOW Grow ;");
+  growth.lines.emplace_back("SHOW Grow ;");
   cases.push_back(growth);
   // Values and lines long enough that the cells take a block of their own
   // and the log runs on into a second block.
-  const std::string big = repeated("0123456789abcdef", 80 * 1024);
+  const std::string big = repeated("0123456789abcdef", size_t{80} * 1024);
   cases.push_back({"lines longer than a block",
                    {
                        "INSERT INTO Food VALUES FROM ( \"" + big + "\" , \"b\" , \"c\" ) ;",
