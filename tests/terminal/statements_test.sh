@@ -86,7 +86,9 @@ type_text() {
   fi
 }
 
-printf -v command 'cd %q && %q; echo "status $?" >%q' "$run_dir" "$shell" "$work/status"
+# The shell keeps the process of the `sh` that writes its pid and then runs it.
+printf -v command 'cd %q && sh -c '\''echo $$ >%q; exec "$0"'\'' %q; echo "status $?" >%q' \
+  "$run_dir" "$work/pid" "$shell" "$work/status"
 tmux_ new-session -d -s "$target" -x 100 -y 40 "$command" || fail "tmux did not start"
 prompts=1
 wait_until "the first prompt" prompts_shown "$prompts"
@@ -100,10 +102,8 @@ run_line() {
   wait_until "the prompt after '${1:0:40}'" prompts_shown "$prompts"
 }
 
-# The shell's process, the child of the pane's command.
-pane_pid=$(tmux_ display-message -p -t "$target" '#{pane_pid}')
-shell_pid=$(pgrep -P "$pane_pid" -x dbshell)
-[[ -n $shell_pid ]] || fail "no dbshell process under the pane"
+shell_pid=$(cat "$work/pid")
+[[ $(readlink "/proc/$shell_pid/exe") == "$shell" ]] || fail "no dbshell process of pid $shell_pid"
 
 # A table of 20 columns and 1,000 rows, 20,000 cells: a SHOW prints some
 # 20,100 lines, the cell last_cell last. The rows are pasted, each line at
