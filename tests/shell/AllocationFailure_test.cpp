@@ -4,12 +4,15 @@
 // must equal those of a run of only the lines that ran whole, and later
 // statements must work alike on both. This executable replaces the global
 // operator new and compiles the block allocator with its fault hook.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "shell/LineReader.h"
 #include "shell/Session.h"
 #include "tests/support/Output.h"
 
@@ -423,6 +427,72 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
     }
     EXPECT_FALSE(started);
     EXPECT_EQ(countLines(output.text(), "Out of memory: the shell could not start."), 1);
+  }
+}
+
+// Points standard input at `path` for its lifetime.
+class StdinFrom {
+ public:
+  explicit StdinFrom(const std::string& path)
+      : saved_(dup(STDIN_FILENO)), file_(open(path.c_str(), O_RDONLY)) {
+    dup2(file_, STDIN_FILENO);
+  }
+  ~StdinFrom() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+    close(file_);
+  }
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+
+ private:
+  int saved_;
+  int file_;
+};
+
+TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
+  // A line of 300 KB, read in pieces of 64 KiB: whichever growth of the
+  // line fails, the rest of it is skipped and the next line read whole.
+  ScratchDirectory scratch;
+  {
+    std::ofstream input("input", std::ios::binary);
+    input << "first\n" << std::string(300000, 'x') << "\nafter\n";
+  }
+  const auto growths = [] {
+    StdinFrom stdin("input");
+    LineReader reader;
+    std::string line;
+    EXPECT_TRUE(reader.next(line));
+    faults() = Faults{};
+    faults().counting = true;
+    EXPECT_TRUE(reader.next(line));
+    faults().counting = false;
+    EXPECT_EQ(line.size(), 300000U);
+    return faults().count;
+  }();
+  ASSERT_GE(growths, 3U);
+  for (size_t k = 1; k <= growths; ++k) {
+    SCOPED_TRACE(k);
+    StdinFrom stdin("input");
+    LineReader reader;
+    std::string line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "first");
+    bool threw = false;
+    faults() = Faults{};
+    faults().counting = true;
+    faults().failAt = k;
+    try {
+      reader.next(line);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    faults().counting = false;
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(line.empty());
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "after");
+    EXPECT_FALSE(reader.next(line));
   }
 }
 
