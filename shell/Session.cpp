@@ -10,7 +10,6 @@
 #include <new>
 
 #include "language/TokenViews.h"
-#include "shell/OutputBuffer.h"
 #include "shell/SampleDatabase.h"
 
 namespace {
@@ -120,8 +119,6 @@ void Session::reportOutOfMemory() {
   writeOut("\n");
   std::cout.flush();
 }
-
-bool Session::outputFailed() const { return output_ != nullptr && output_->error() != 0; }
 
 int Session::endStatus(int status) const {
   if (!outputFailed()) {

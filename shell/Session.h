@@ -4,8 +4,7 @@
 
 #include "engine/DBEngine.h"
 #include "language/Dispatcher.h"
-
-class OutputBuffer;
+#include "shell/OutputBuffer.h"
 
 // What became of one line handed to Session::run.
 enum class LineOutcome {
@@ -43,7 +42,7 @@ class Session {
   // not even be read whole.
   static void reportOutOfMemory();
   // Whether standard output failed for good, after which nothing more is read.
-  bool outputFailed() const;
+  bool outputFailed() const { return output_ != nullptr && output_->error() != 0; }
   // The status the run ends with: `status`, or 1 after writing one line to
   // standard error when standard output could not be written.
   int endStatus(int status) const;
