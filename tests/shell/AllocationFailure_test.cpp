@@ -411,6 +411,7 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
     count = faults().count;
   }
   ASSERT_GT(count, 10U);
+  std::cout << "[ points   ] " << count << " allocation points of start-up tried\n";
   for (size_t k = 1; k <= count; ++k) {
     SCOPED_TRACE(k);
     DBEngine engine;
