@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/FileReplace.h"
 
@@ -116,13 +117,45 @@ void CommandLog::append(std::string_view line) {
   // A line that shares under a quarter of its bytes with the reference
   // becomes the reference for the lines after it.
   const bool newReference = shared * 4 < line.size();
-  appendLength(shared * 2 + (newReference ? 1 : 0));
-  appendLength(line.size() - shared);
-  appendBytes(line.data() + shared, line.size() - shared);
+  // What may allocate comes before any change that counts: the new
+  // reference is built apart, and stored bytes past the old end are undone.
   if (newReference) {
-    reference_.assign(line);
+    previousReference_.assign(line);
   }
+  const size_t stored = stored_;
+  try {
+    appendLength(shared * 2 + (newReference ? 1 : 0));
+    appendLength(line.size() - shared);
+    appendBytes(line.data() + shared, line.size() - shared);
+  } catch (...) {
+    stored_ = stored;
+    dropUnusedBlocks();
+    throw;
+  }
+  if (newReference) {
+    reference_.swap(previousReference_);
+  }
+  lastStored_ = stored;
+  lastSize_ = size_;
+  lastWasReference_ = newReference;
   size_ += line.size() + 1;
+}
+
+void CommandLog::dropLast() {
+  stored_ = lastStored_;
+  size_ = lastSize_;
+  if (lastWasReference_) {
+    reference_.swap(previousReference_);
+    lastWasReference_ = false;
+  }
+  dropUnusedBlocks();
+}
+
+void CommandLog::dropUnusedBlocks() {
+  const size_t used = (stored_ + kBlockSize - 1) / kBlockSize;
+  while (blocks_.size() > used) {
+    blocks_.pop_back();
+  }
 }
 
 void CommandLog::appendLength(size_t length) {
@@ -141,7 +174,9 @@ void CommandLog::appendBytes(const char* bytes, size_t count) {
     const size_t used = stored_ % kBlockSize;
     if (used == 0 && stored_ / kBlockSize == blocks_.size()) {
       // The first block keeps small pages, so that a short session stays small.
-      blocks_.emplace_back(allocateBlock(kBlockSize, !blocks_.empty()));
+      // Held before the list grows, so that a list that cannot grow frees it.
+      std::unique_ptr<char[], BlockFree> block(allocateBlock(kBlockSize, !blocks_.empty()));
+      blocks_.push_back(std::move(block));
     }
     const size_t taken = std::min(count, kBlockSize - used);
     std::memcpy(blocks_.back().get() + used, bytes, taken);

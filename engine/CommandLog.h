@@ -26,8 +26,12 @@ class CommandLog {
   CommandLog(const CommandLog&) = delete;
   CommandLog& operator=(const CommandLog&) = delete;
 
-  // Appends `line` and a "\n".
+  // Appends `line` and a "\n". Out of memory: throws std::bad_alloc and
+  // the log is as it was.
   void append(std::string_view line);
+  // Removes the line appended last, undoing that append; allocates nothing.
+  // REQUIRES: a line was appended since the last dropLast.
+  void dropLast();
   // The number of bytes that writing gives, the "\n"s included.
   size_t size() const { return size_; }
   // The number of bytes stored for them, in blocks.
@@ -43,10 +47,20 @@ class CommandLog {
  private:
   void appendBytes(const char* bytes, size_t count);
   void appendLength(size_t length);
+  // Frees the blocks past the stored bytes, so that the next byte goes into
+  // a new block exactly when the last one is full.
+  void dropUnusedBlocks();
 
   std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
   size_t stored_ = 0;
   size_t size_ = 0;
-  // The reference line, which each line appended is compared with.
+  // The reference line, which each line appended is compared with, and the
+  // one before it, which dropLast puts back when the last line became it.
   std::string reference_;
+  std::string previousReference_;
+  // The sizes before the last append, and whether that line became the
+  // reference.
+  size_t lastStored_ = 0;
+  size_t lastSize_ = 0;
+  bool lastWasReference_ = false;
 };

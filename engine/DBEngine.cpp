@@ -15,18 +15,48 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 
 void DBEngine::createTable(Relation table) { addTable(std::move(table)); }
 
-void DBEngine::addTable(Relation table) {
-  const int slot = static_cast<int>(relations_.size());
-  const bool grows = relations_.size() == relations_.capacity();
-  if (grows) {
-    // Growing moves every table: untie them first, so that the moves report
-    // nothing, and tie them again at their new places.
-    for (Relation& stored : relations_) {
-      stored.tieToCatalogue(nullptr, 0);
-    }
+namespace {
+
+// Makes room in `list` for one more element, growing it as push_back would,
+// so that the push_back after it cannot fail.
+template <typename List>
+void makeRoom(List& list) {
+  if (list.size() == list.capacity()) {
+    list.reserve(list.empty() ? 1 : 2 * list.size());
   }
-  positions_[table.getTableName()].push_back(slot);
-  indexedNames_.push_back(table.getTableName());
+}
+
+}  // namespace
+
+void DBEngine::addTable(Relation table) {
+  // Everything that may allocate comes first; the table is added by steps
+  // that cannot fail, so that out of memory leaves the catalogue as it was.
+  const int slot = static_cast<int>(relations_.size());
+  std::string name = table.getTableName();
+  std::vector<int>& positions = positions_[name];
+  const bool grows = relations_.size() == relations_.capacity();
+  try {
+    makeRoom(positions);
+    makeRoom(indexedNames_);
+    if (grows) {
+      // Growing moves every table: untie them first, so that the moves report
+      // nothing, and tie them again at their new places.
+      for (Relation& stored : relations_) {
+        stored.tieToCatalogue(nullptr, 0);
+      }
+      makeRoom(relations_);
+    }
+  } catch (...) {
+    if (positions.empty()) {
+      positions_.erase(name);
+    }
+    for (size_t i = 0; grows && i < relations_.size(); ++i) {
+      relations_[i].tieToCatalogue(&changed_, static_cast<int>(i));
+    }
+    throw;
+  }
+  positions.push_back(slot);
+  indexedNames_.push_back(std::move(name));
   relations_.push_back(std::move(table));
   for (size_t i = grows ? 0 : relations_.size() - 1; i < relations_.size(); ++i) {
     relations_[i].tieToCatalogue(&changed_, static_cast<int>(i));
@@ -34,11 +64,23 @@ void DBEngine::addTable(Relation table) {
 }
 
 void DBEngine::reindex() const {
+  // Each slot is moved to its new name's list by steps that cannot fail once
+  // that list has room; a slot left over by running out of memory is
+  // indexed again by the next lookup.
   for (const int slot : changed_) {
-    const std::string name = relations_[static_cast<size_t>(slot)].getTableName();
+    std::string name = relations_[static_cast<size_t>(slot)].getTableName();
     std::string& indexed = indexedNames_[static_cast<size_t>(slot)];
     if (name == indexed) {
       continue;
+    }
+    std::vector<int>& newPositions = positions_[name];
+    try {
+      makeRoom(newPositions);
+    } catch (...) {
+      if (newPositions.empty()) {
+        positions_.erase(name);
+      }
+      throw;
     }
     auto old = positions_.find(indexed);
     std::vector<int>& oldPositions = old->second;
@@ -46,9 +88,8 @@ void DBEngine::reindex() const {
     if (oldPositions.empty()) {
       positions_.erase(old);
     }
-    std::vector<int>& newPositions = positions_[name];
     newPositions.insert(std::lower_bound(newPositions.begin(), newPositions.end(), slot), slot);
-    indexed = name;
+    indexed.swap(name);
   }
   changed_.clear();
 }
@@ -59,22 +100,34 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
   if (found == positions_.end()) {
     return;
   }
-  // Every table of the name but the last gets a copy; the last takes the tuple.
-  const std::vector<int>& positions = found->second;
-  for (size_t i = 0; i + 1 < positions.size(); ++i) {
-    relations_[static_cast<size_t>(positions[i])].insertTuple(tuple);
-  }
-  relations_[static_cast<size_t>(positions.back())].insertTuple(std::move(tuple));
+  const std::vector<std::string_view> values(tuple.begin(), tuple.end());
+  insertValues(found->second, values);
 }
 
 void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
-  for (const int position : positions) {
-    relations_[static_cast<size_t>(position)].appendTuple(values);
+  size_t done = 0;
+  try {
+    for (; done < positions.size(); ++done) {
+      relations_[static_cast<size_t>(positions[done])].appendTuple(values);
+    }
+  } catch (...) {
+    // The row goes into every table of the name or into none. The table
+    // that ran out undid its own part; a table whose column count differs
+    // took no row.
+    while (done > 0) {
+      Relation& table = relations_[static_cast<size_t>(positions[--done])];
+      if (static_cast<size_t>(table.getSize()) == values.size()) {
+        table.removeLastTuple();
+      }
+    }
+    throw;
   }
 }
 
 void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
+
+void DBEngine::dropLastCommand() { commands_.dropLast(); }
 
 void DBEngine::save() { writeLog("savefile.txt"); }
 

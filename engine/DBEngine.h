@@ -19,6 +19,9 @@ class DBEngine {
   DBEngine(const DBEngine&) = delete;
   DBEngine& operator=(const DBEngine&) = delete;
 
+  // Every operation that changes the catalogue or the log does all of it or,
+  // when memory runs out, throws std::bad_alloc and changes nothing.
+
   void createTable(std::string name);
   void createTable(std::string name, std::vector<Attribute> columns);
   void createTable(Relation table);
@@ -37,6 +40,12 @@ class DBEngine {
   void insertValues(std::span<const int> positions, std::span<const std::string_view> values);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
+  // Removes the line that storeCommands appended last, for a statement that
+  // was not run after all; allocates nothing.
+  // REQUIRES: a line was stored since the last dropLastCommand.
+  void dropLastCommand();
+  // The command log, to read.
+  const CommandLog& commandLog() const { return commands_; }
   // Writes the command log to "savefile.txt", as save(name) does.
   void save();
   // Writes the command log to `name` followed by ".txt", one line per entry,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -128,6 +129,13 @@ void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine
 
 void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.storeCommands(line);
-  tokenizeViews(line, tokens_);
-  dispatch(tokens_, engine, insert_);
+  try {
+    tokenizeViews(line, tokens_);
+    dispatch(tokens_, engine, insert_);
+  } catch (const std::bad_alloc&) {
+    // The statement that ran out of memory changed no table; its line leaves
+    // the log too.
+    engine.dropLastCommand();
+    throw;
+  }
 }

@@ -15,6 +15,7 @@ inline constexpr std::array<std::string_view, 9> kCommandWords = {
     "INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
+// Out of memory: as LineParser::parse.
 void parse(std::string line, DBEngine& engine);
 // Checks the final ";" and runs the handler of each command word in turn.
 void par_line(TokenList tokens, DBEngine& engine);
@@ -26,6 +27,8 @@ void par_line(TokenList tokens, DBEngine& engine);
 class LineParser {
  public:
   // Logs, tokenizes and dispatches the line, as parse(line, engine) does.
+  // Out of memory: throws std::bad_alloc, and the catalogue and the log are
+  // as before the line.
   void parse(const std::string& line, DBEngine& engine);
 
  private:

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <string>
 
 bool LineReader::next(std::string& line) {
   line.clear();
@@ -15,18 +17,49 @@ bool LineReader::next(std::string& line) {
       const char* start = buffer_.data() + begin_;
       const size_t available = end_ - begin_;
       const void* newline = std::memchr(start, '\n', available);
-      if (newline != nullptr) {
-        const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start);
+      const size_t length = newline != nullptr
+                                ? static_cast<size_t>(static_cast<const char*>(newline) - start)
+                                : available;
+      try {
         line.append(start, length);
+      } catch (const std::bad_alloc&) {
+        // The line's memory goes back at once; the rest of it is not read.
+        std::string().swap(line);
+        if (newline != nullptr) {
+          begin_ += length + 1;
+        } else {
+          begin_ = end_;
+          skipLine();
+        }
+        throw;
+      }
+      if (newline != nullptr) {
         begin_ += length + 1;
         return true;
       }
-      line.append(start, available);
       begin_ = end_;
     }
     if (atEnd_ || !fill()) {
       atEnd_ = true;
       return readAny;
+    }
+  }
+}
+
+bool LineReader::skipLine() {
+  while (true) {
+    if (begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      const void* newline = std::memchr(start, '\n', end_ - begin_);
+      if (newline != nullptr) {
+        begin_ += static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
+        return true;
+      }
+      begin_ = end_;
+    }
+    if (atEnd_ || !fill()) {
+      atEnd_ = true;
+      return false;
     }
   }
 }

@@ -10,6 +10,8 @@ class LineReader {
  public:
   // Reads the next line, without its "\n", into `line`. Returns false at end
   // of input or on a read error. A last line without "\n" still counts.
+  // A line too long for the memory left: skips the rest of it, empties
+  // `line` and throws std::bad_alloc.
   bool next(std::string& line);
 
  private:
@@ -17,6 +19,8 @@ class LineReader {
 
   // Flushes standard output, then reads once; false at end or on an error.
   bool fill();
+  // Reads past the next "\n", allocating nothing; false at the end.
+  bool skipLine();
 
   std::vector<char> buffer_ = std::vector<char>(kBufferSize);
   size_t begin_ = 0;

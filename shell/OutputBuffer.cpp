@@ -52,8 +52,25 @@ bool OutputBuffer::drain() {
   return written;
 }
 
+void OutputBuffer::resume() {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  dropping_ = false;
+}
+
+bool OutputBuffer::interrupted() {
+  if (!dropping_ && interrupt_ != nullptr && *interrupt_ != 0) {
+    dropping_ = true;
+  }
+  return dropping_;
+}
+
 bool OutputBuffer::writeAll(const char* data, size_t count) {
   while (count > 0) {
+    // Checked before each write and after each interrupted one: a write
+    // blocked on a terminal held by Ctrl-S ends with EINTR.
+    if (interrupted()) {
+      return true;
+    }
     const ssize_t wrote = ::write(fd_, data, count);
     if (wrote > 0) {
       data += wrote;
@@ -70,6 +87,9 @@ bool OutputBuffer::writeAll(const char* data, size_t count) {
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) {
         continue;
       }
+    }
+    if (error_ == 0) {
+      error_ = wrote < 0 ? errno : EIO;
     }
     return false;
   }

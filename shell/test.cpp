@@ -1,18 +1,58 @@
 // The interactive shell: builds the sample database, prints it, then reads
 // statements from standard input one line at a time until the input ends.
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "engine/DBEngine.h"
-#include "language/Parserv4.h"
 #include "shell/LineEditor.h"
 #include "shell/LineReader.h"
 #include "shell/OutputBuffer.h"
-#include "shell/SampleDatabase.h"
+#include "shell/Session.h"
 
 namespace {
 
 constexpr const char* kPrompt = "Enter DBMS Commands: ";
+
+// A person at a terminal: the editor shows the prompt and reads the line.
+void readFromTerminal(DBEngine& engine, Session& session) {
+  LineEditor editor(engine, kPrompt);
+  std::string line;
+  while (!session.outputFailed()) {
+    bool read = false;
+    try {
+      read = editor.next(line);
+    } catch (const std::bad_alloc&) {
+      Session::reportOutOfMemory();
+      continue;
+    }
+    if (!read || session.outputFailed()) {
+      return;
+    }
+    session.run(line);
+  }
+}
+
+void readFromPipe(Session& session) {
+  LineReader input;
+  std::string line;
+  while (!session.outputFailed()) {
+    std::cout << kPrompt;
+    bool read = false;
+    try {
+      read = input.next(line);
+    } catch (const std::bad_alloc&) {
+      Session::reportOutOfMemory();
+      continue;
+    }
+    // The read flushed what came before: a line read after output failed
+    // is not run.
+    if (!read || session.outputFailed()) {
+      return;
+    }
+    session.run(line);
+  }
+}
 
 }  // namespace
 
@@ -23,29 +63,22 @@ int main() {
   static StdoutBuffer output;
 
   DBEngine engine;
-  createSampleTables(engine);
-  engine.getTableFromName("Food").display();
-  engine.getTableFromName("MoarFood").display();
-
-  // One parser for the run keeps its token storage from line to line.
-  LineParser parser;
-  std::string line;
-  if (LineEditor::usable()) {
-    // A person at a terminal: the editor shows the prompt and reads the line.
-    LineEditor editor(engine, kPrompt);
-    while (editor.next(line)) {
-      parser.parse(line, engine);
+  const bool atTerminal = LineEditor::usable();
+  Session session(engine, atTerminal, &output.buffer());
+  if (!session.start()) {
+    return session.endStatus(1);
+  }
+  try {
+    if (atTerminal) {
+      readFromTerminal(engine, session);
+    } else {
+      readFromPipe(session);
     }
-  } else {
-    LineReader input;
-    while (true) {
-      std::cout << kPrompt;
-      if (!input.next(line)) {
-        break;
-      }
-      parser.parse(line, engine);
-    }
+  } catch (const std::bad_alloc&) {
+    // The reader itself could not be set up.
+    Session::reportOutOfMemory();
+    return session.endStatus(1);
   }
   std::cout.flush();
-  return 0;
+  return session.endStatus(0);
 }

@@ -20,7 +20,24 @@ CellArena& Attribute::writableCells() {
   return *values_;
 }
 
-void Attribute::addCell(std::string_view value) { writableCells().append(value); }
+void Attribute::addCell(std::string_view value) {
+  CellArena& values = writableCells();
+  try {
+    values.append(value);
+  } catch (...) {
+    // An append cut short may have placed text: keeping the cells there are
+    // sets the arena's ends right again.
+    values.truncate(values.size());
+    throw;
+  }
+}
+
+void Attribute::removeLastCell() {
+  // After an addCell the cells are this column's own, so nothing is copied.
+  if (getSize() > 0) {
+    values_->truncate(values_->size() - 1);
+  }
+}
 
 void Attribute::addCopies(std::string_view value, int count) {
   if (count > 0) {

@@ -24,8 +24,12 @@ class Attribute {
   Attribute(std::string name, std::string type, bool key);
   Attribute(std::string name, std::string type, bool key, int length);
 
-  // Appends the value as the last cell.
+  // Appends the value as the last cell. Out of memory: throws
+  // std::bad_alloc and the cells are as they were.
   void addCell(std::string_view value);
+  // Removes the last cell, undoing the addCell just made; allocates nothing.
+  // Without cells: does nothing.
+  void removeLastCell();
   // Appends `count` copies of `value`.
   void addCopies(std::string_view value, int count);
   // Appends copies of the cells of `source` at positions 0 to `count` less

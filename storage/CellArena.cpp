@@ -105,8 +105,15 @@ CellArena::CellArena(const CellArena& other)
 
 void CellArena::pushWideEnd(uint64_t end) {
   if (!wide_) {
-    for (size_t i = 0; i < narrowEnds_.size(); ++i) {
-      wideEnds_.push(narrowEnds_[i]);
+    try {
+      for (size_t i = 0; i < narrowEnds_.size(); ++i) {
+        wideEnds_.push(narrowEnds_[i]);
+      }
+    } catch (...) {
+      // Out of memory: the narrow ends stay in use, and a later try starts
+      // from no wide end.
+      wideEnds_.clear();
+      throw;
     }
     narrowEnds_.clear();
     wide_ = true;

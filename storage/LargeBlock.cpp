@@ -5,7 +5,18 @@
 
 #include <new>
 
+#ifdef DB_BLOCK_FAULTS
+// Defined by the allocation-failure test, which is the one build that
+// compiles this file with DB_BLOCK_FAULTS: whether this allocation fails.
+bool blockAllocationFails();
+#endif
+
 char* allocateBlock(size_t bytes, bool hugePages) {
+#ifdef DB_BLOCK_FAULTS
+  if (blockAllocationFails()) {
+    throw std::bad_alloc();
+  }
+#endif
   void* block = nullptr;
   if (hugePages) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;

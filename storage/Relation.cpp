@@ -85,9 +85,7 @@ void Relation::insertTuple(Tuple tuple) {
     std::cout << "Failure to insert: the sizes do not match.";
     return;
   }
-  for (size_t i = 0; i < attributes_.size(); ++i) {
-    attributes_[i].addCell(tuple[i]);
-  }
+  appendCells(std::span<const std::string>(tuple));
 }
 
 void Relation::appendTuple(std::span<const std::string_view> values) {
@@ -95,8 +93,28 @@ void Relation::appendTuple(std::span<const std::string_view> values) {
     std::cout << "Failure to insert: the sizes do not match.";
     return;
   }
-  for (size_t i = 0; i < attributes_.size(); ++i) {
-    attributes_[i].addCell(values[i]);
+  appendCells(values);
+}
+
+template <typename Value>
+void Relation::appendCells(std::span<const Value> values) {
+  size_t added = 0;
+  try {
+    for (; added < attributes_.size(); ++added) {
+      attributes_[added].addCell(values[added]);
+    }
+  } catch (...) {
+    // A tuple goes into every column or into none.
+    while (added > 0) {
+      attributes_[--added].removeLastCell();
+    }
+    throw;
+  }
+}
+
+void Relation::removeLastTuple() {
+  for (Attribute& column : attributes_) {
+    column.removeLastCell();
   }
 }
 

@@ -50,10 +50,14 @@ class Relation {
   int tupleCount() const;
   void display() const;
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
+  // Out of memory: throws std::bad_alloc and the table is as it was.
   void insertTuple(Tuple tuple);
-  // Appends one tuple from views of its values, with insertTuple's check and
-  // message, building no string.
+  // Appends one tuple from views of its values, with insertTuple's check,
+  // message and behaviour out of memory, building no string.
   void appendTuple(std::span<const std::string_view> values);
+  // Removes the last cell of every column, undoing the tuple just appended;
+  // allocates nothing.
+  void removeLastTuple();
   // Appends every cell of `other`, whose column names must match position by position.
   void insertFromRelation(const Relation& other);
   // Removes tuple `index`. Out of bounds: prints the message, no change.
@@ -63,6 +67,10 @@ class Relation {
   void tieToCatalogue(std::vector<int>* changed, int slot) { link_.tie(changed, slot); }
 
  private:
+  // Appends value i to column i, to every column or, out of memory, to none.
+  // REQUIRES: one value per column.
+  template <typename Value>
+  void appendCells(std::span<const Value> values);
   // The position of the first column named `name`, or -1.
   int findColumn(const std::string& name) const;
 

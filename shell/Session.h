@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+#include "engine/DBEngine.h"
+#include "language/Dispatcher.h"
+#include "shell/OutputBuffer.h"
+
+// What became of one line handed to Session::run.
+enum class LineOutcome {
+  kRan,          // run whole
+  kOutOfMemory,  // not run: memory ran out; catalogue and log as before
+  kDropped,      // not run: an error that ends a piped run; catalogue and log as before
+  kInterrupted,  // run whole, its output cut short by Ctrl-C
+};
+
+// The line printed for a statement that could not get the memory it needs.
+inline constexpr const char* kOutOfMemoryMessage = "Out of memory: the statement was not run.";
+
+// A Session runs the lines of one run of the shell, each line whole or not at
+// all: a line that runs out of memory is not run, says so on a line of its
+// own and leaves the catalogue and the log as they were. At a terminal it
+// keeps the tables where a piped run would end: an error that ends a piped run
+// with status 1 drops its statement instead, and Ctrl-C stops the output of
+// the statement that runs. Anywhere, the run fails when standard output could
+// not be written. Owns the parser; the engine and the output buffer must
+// outlive it.
+class Session {
+ public:
+  // `output` is standard output's buffer: its failures fail the run, and at a
+  // terminal it is told of Ctrl-C. Null: no output buffer of the shell's.
+  Session(DBEngine& engine, bool atTerminal, OutputBuffer* output);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Builds the sample database and prints its tables. Returns false, after
+  // a message, when memory runs out.
+  bool start();
+  // Logs, tokenizes and runs one line.
+  LineOutcome run(const std::string& line);
+  // Prints kOutOfMemoryMessage on a line of its own, for a line that could
+  // not even be read whole.
+  static void reportOutOfMemory();
+  // Whether standard output failed for good, after which nothing more is read.
+  bool outputFailed() const { return output_ != nullptr && output_->error() != 0; }
+  // The status the run ends with: `status`, or 1 after writing one line to
+  // standard error when standard output could not be written.
+  int endStatus(int status) const;
+
+ private:
+  // Runs the line with the errors that do not end the session caught.
+  LineOutcome runCaught(const std::string& line);
+
+  DBEngine& engine_;
+  bool atTerminal_;
+  OutputBuffer* output_;
+  LineParser parser_;
+};
