@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "language/TokenCursor.h"
+#include "TokenCursor.h"
 
 // The shell's line path works on the tokens of a line as views over it, kept
 // in storage that the caller reuses from line to line, and writes straight
