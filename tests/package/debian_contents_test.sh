@@ -3,7 +3,8 @@
 # names, control fields and files; the library's SONAME; every shipped binary
 # stripped, its debug symbols in a -dbgsym package, and hardened; and the
 # unpacked shell, which must run a short script exactly as the shell of
-# BUILD_DIR does, with the manual page of VERSION.
+# BUILD_DIR does, with the manual page of VERSION; and that dpkg installs and
+# purges them without a file left behind.
 set -euo pipefail
 if (($# != 4)); then
   echo "usage: $0 OUT_DIR SOURCE_DIR VERSION BUILD_DIR" >&2
@@ -144,10 +145,29 @@ grep -qxF Rex "$work/packaged/out" || fail "packaged shell does not list the tab
 gzip -dc "$root/usr/share/man/man1/dbshell.1.gz" | grep -q "^\\.TH DBSHELL 1 .*\"dbshell $version\"" ||
   fail "the packaged manual page is not that of version $version"
 
+# Installed into a scratch root of their own (without their dependencies,
+# which that root lacks) and purged again: no file is left behind.
+scratch=$work/installed
+mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
+touch "$scratch/var/lib/dpkg/status"
+dpkg_scratch() { dpkg --root="$scratch" --force-depends --force-not-root "$@" >>"$work/dpkg.log" 2>&1; }
+if ! dpkg_scratch -i "$(deb dbshell)" "$(deb libdbshell1)" "$(deb libdbshell-dev)"; then
+  cat "$work/dpkg.log"
+  fail "dpkg cannot install the packages into a scratch root"
+elif [[ ! -x $scratch/usr/bin/dbshell || ! -e $scratch$libdir/libdbshell.so ]]; then
+  fail "the installed scratch root lacks usr/bin/dbshell or libdbshell.so"
+elif ! dpkg_scratch --purge dbshell libdbshell-dev libdbshell1; then
+  cat "$work/dpkg.log"
+  fail "dpkg cannot purge the packages from the scratch root"
+else
+  left=$(cd "$scratch" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path ./var ! -path ./var/lib)
+  [[ -z $left ]] || fail "purging the packages leaves: $(tr '\n' ' ' <<<"$left")"
+fi
+
 if ((status == 0)); then
   for package in dbshell libdbshell1 libdbshell-dev; do
     echo "$package: Installed-Size $(field "$package" Installed-Size) KiB, Depends: $(field "$package" Depends)"
   done
-  echo "fields, ${#headers[@]} headers and the other files, SONAME $soname, stripping, debug symbols, hardening and the shell checked"
+  echo "fields, ${#headers[@]} headers and the other files, SONAME $soname, stripping, debug symbols, hardening, the shell, and install and purge checked"
 fi
 exit "$status"
