@@ -101,11 +101,10 @@ CMAKE
     echo "find_package(dbshell): the example (dbshell::engine), dbshell::dbshell and dbshell::dbshell_static build and run"
     ;;
   helper-names-shared | helper-names-static)
-    if [[ $mode == helper-names-shared ]]; then
-      link=($libs)
-      shared=yes
-    else
-      link=(-Wl,-Bstatic $libs -Wl,-Bdynamic)
+    read -ra link <<<"$libs"
+    shared=yes
+    if [[ $mode == helper-names-static ]]; then
+      link=("-Wl,-Bstatic" "${link[@]}" "-Wl,-Bdynamic")
       shared=no
     fi
     # shellcheck disable=SC2086  # the flags are words
