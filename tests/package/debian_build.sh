@@ -18,7 +18,7 @@ out=$(realpath "$out")
 
 if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
   git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    (cd "$source_dir" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$out/src"
+    (cd "$source_dir" && tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$out/src"
 else
   tar -C "$source_dir" --exclude=./build -cf - . | tar -xf - -C "$out/src"
 fi
