@@ -1,20 +1,19 @@
-# Installs the shell, the three libraries with their headers, a CMake package
-# and a pkg-config file, so that another project can find_package(dbshell)
-# and link dbshell::storage, dbshell::engine or dbshell::language, or build
-# with `pkg-config --cflags --libs dbshell`. Headers go under include/dbshell,
-# which both put on the include path: #include "engine/DBEngine.h".
+# Installs the shell, the library (shared and static) with its headers, a
+# CMake package and a pkg-config file, so that another project can
+# find_package(dbshell) and link dbshell::dbshell (or dbshell::dbshell_static;
+# dbshell::storage, dbshell::engine and dbshell::language name the same
+# library), or build with `pkg-config --cflags --libs dbshell`. Headers go
+# under include/dbshell and include each other relative to their own folder,
+# so that both #include "engine/DBEngine.h" (with include/dbshell on the path)
+# and #include <dbshell/engine/DBEngine.h> work. Under the prefix /usr the
+# libraries, the CMake package and the pkg-config file go to the multiarch
+# folder (lib/<triplet>, from GNUInstallDirs).
 include(CMakePackageConfigHelpers)
 
 set(DB_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/dbshell)
 set(DB_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/dbshell)
 
-# The archives carry the project's name, so that they clash with no other
-# package's libraries in a shared lib/: libdbshell_storage.a and so on.
-set_target_properties(db_storage PROPERTIES OUTPUT_NAME dbshell_storage)
-set_target_properties(db_engine PROPERTIES OUTPUT_NAME dbshell_engine)
-set_target_properties(db_language PROPERTIES OUTPUT_NAME dbshell_language)
-
-install(TARGETS db_storage db_engine db_language
+install(TARGETS db_library db_library_static
         EXPORT dbshellTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -57,5 +56,3 @@ install(CODE "
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The licence once more under the name a Debian package keeps it by.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

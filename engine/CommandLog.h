@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/LargeBlock.h"
+#include "../storage/Export.h"
+#include "../storage/LargeBlock.h"
 
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
@@ -17,7 +18,7 @@
 // of the rest. The stored bytes fill blocks of a fixed size that are never
 // moved, so the log grows without copying what it holds; an entry may run on
 // from one block into the next.
-class CommandLog {
+class DBSHELL_EXPORT CommandLog {
  public:
   // One huge page, which the blocks after the first are advised to use.
   static constexpr size_t kBlockSize = kHugePage;

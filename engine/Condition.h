@@ -2,11 +2,13 @@
 
 #include <string>
 
-#include "storage/Relation.h"
+#include "../storage/Export.h"
+#include "../storage/Relation.h"
 
 // Returns a table named "TEMP" with every column of `table` (name, type, key
 // flag, declared length) and those tuples whose cell in the first column named
 // `columnName` equals `value` exactly, in table order, duplicates included.
 // No such column: prints the missing-column message of getAttributeByName and
 // returns the columns with no cells.
-Relation equality(const std::string& columnName, const std::string& value, const Relation& table);
+DBSHELL_EXPORT Relation equality(const std::string& columnName, const std::string& value,
+                                 const Relation& table);

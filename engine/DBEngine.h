@@ -7,13 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/CommandLog.h"
-#include "storage/Relation.h"
+#include "../storage/Export.h"
+#include "../storage/Relation.h"
+#include "CommandLog.h"
 
 // A DBEngine is the database of one run: the catalogue of tables, by value in
 // creation order (names need not be distinct), and the command log, every
 // line received in arrival order. Tables are only ever added. Never copied.
-class DBEngine {
+class DBSHELL_EXPORT DBEngine {
  public:
   DBEngine() = default;
   DBEngine(const DBEngine&) = delete;

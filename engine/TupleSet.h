@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/Prefetch.h"
-#include "storage/Relation.h"
+#include "../storage/Prefetch.h"
+#include "../storage/Relation.h"
 
 // Returns the hash of each of the first `count` tuples of `table`, reading
 // the table column by column. Equal tuples hash equally; the same cells in

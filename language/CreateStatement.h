@@ -1,9 +1,10 @@
 #pragma once
 
-#include "language/TokenList.h"
+#include "../storage/Export.h"
+#include "TokenList.h"
 
 class DBEngine;
 
 // Takes the tokens after CREATE (ending with ";"), removes what it reads from
 // the front and returns the rest.
-TokenList createCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList createCMD(TokenList tokens, DBEngine& engine);

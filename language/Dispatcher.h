@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "language/InsertStatement.h"
-#include "language/TokenList.h"
+#include "../storage/Export.h"
+#include "InsertStatement.h"
+#include "TokenList.h"
 
 class DBEngine;
 
@@ -16,15 +17,15 @@ inline constexpr std::array<std::string_view, 9> kCommandWords = {
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
 // Out of memory: as LineParser::parse.
-void parse(std::string line, DBEngine& engine);
+DBSHELL_EXPORT void parse(std::string line, DBEngine& engine);
 // Checks the final ";" and runs the handler of each command word in turn.
-void par_line(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT void par_line(TokenList tokens, DBEngine& engine);
 
 // A LineParser does what parse does, for one line after another: it keeps the
 // token views and INSERT's scratch from line to line, so that the shell's
 // INSERT path allocates nothing in the steady state. The command loop holds
 // one for the run.
-class LineParser {
+class DBSHELL_EXPORT LineParser {
  public:
   // Logs, tokenizes and dispatches the line, as parse(line, engine) does.
   // Out of memory: throws std::bad_alloc, and the catalogue and the log are

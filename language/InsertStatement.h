@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "language/TokenList.h"
+#include "../storage/Export.h"
+#include "TokenList.h"
 
 class DBEngine;
 
 // Takes the tokens after INSERT (ending with ";"), removes what it reads from
 // the front and returns the rest.
-TokenList insertCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList insertCMD(TokenList tokens, DBEngine& engine);
 
 // What INSERT keeps from one statement to the next, so that in the steady
 // state it allocates nothing: the table name and the values read, as views
@@ -25,5 +26,5 @@ struct InsertScratch {
 // Runs INSERT on the views of the tokens after the command word (ending with
 // ";"), as insertCMD does on a TokenList, and returns how many tokens it
 // removed from the front; insertCMD returns the tokens after those.
-size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
-                       InsertScratch& scratch);
+DBSHELL_EXPORT size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
+                                      InsertScratch& scratch);

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "../storage/Export.h"
+
 // Parse records: what the statement handlers read out of a statement before
 // acting on it. The text "~" in a string field means "not set".
 
@@ -57,7 +59,7 @@ class POp {
   std::string op_ = "~";
 };
 
-class PComparison {
+class DBSHELL_EXPORT PComparison {
  public:
   PComparison() = default;
   // `first` becomes the left operand, `op` the operator, `second` the right operand.

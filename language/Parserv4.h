@@ -5,11 +5,11 @@
 // handler takes the tokens after its command word (ending with ";"), removes
 // what it reads from the front and returns the rest.
 
-#include "engine/DBEngine.h"
-#include "language/CreateStatement.h"
-#include "language/Dispatcher.h"
-#include "language/InsertStatement.h"
-#include "language/ParseRecords.h"
-#include "language/ShortStatements.h"
-#include "language/TokenList.h"
-#include "language/UpdateDeleteStatements.h"
+#include "../engine/DBEngine.h"
+#include "CreateStatement.h"
+#include "Dispatcher.h"
+#include "InsertStatement.h"
+#include "ParseRecords.h"
+#include "ShortStatements.h"
+#include "TokenList.h"
+#include "UpdateDeleteStatements.h"

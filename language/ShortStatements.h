@@ -1,6 +1,7 @@
 #pragma once
 
-#include "language/TokenList.h"
+#include "../storage/Export.h"
+#include "TokenList.h"
 
 class DBEngine;
 
@@ -8,9 +9,9 @@ class DBEngine;
 // takes the tokens after its command word (ending with ";") and returns the
 // tokens it leaves. A list that does not end with ";" gets "Syntax error! the
 // statement ends too soon." and is returned unread.
-TokenList showCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList showCMD(TokenList tokens, DBEngine& engine);
 // Ends the run with status 0; returns only on a list that does not end with ";".
-TokenList exitCMD(TokenList tokens, DBEngine& engine);
-TokenList openCMD(TokenList tokens, DBEngine& engine);
-TokenList saveCMD(TokenList tokens, DBEngine& engine);
-TokenList closeCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList exitCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList openCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList saveCMD(TokenList tokens, DBEngine& engine);
+DBSHELL_EXPORT TokenList closeCMD(TokenList tokens, DBEngine& engine);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "language/TokenList.h"
+#include "TokenList.h"
 
 // The message of a statement that ends before its handler has read what it
 // needs. Nothing of such a statement is applied.

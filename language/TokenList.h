@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "../storage/Export.h"
+
 // A TokenList holds the whitespace-separated tokens of one line, in order.
 // Statement handlers consume it from the front, so removing the first token
 // is constant time; a copy holds only the tokens not yet removed.
-class TokenList {
+class DBSHELL_EXPORT TokenList {
  public:
   TokenList() = default;
   TokenList(std::initializer_list<std::string> tokens) : tokens_(tokens) {}
@@ -58,6 +60,6 @@ class TokenList {
 };
 
 // Splits the line into tokens and prints the echo line "TokenList: t1  t2  ".
-TokenList tokenize(const std::string& line);
+DBSHELL_EXPORT TokenList tokenize(const std::string& line);
 // Prints "TokenList: " and then each token on a line of its own.
-void displayTokenList(const TokenList& tokens);
+DBSHELL_EXPORT void displayTokenList(const TokenList& tokens);

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/CellArena.h"
+#include "CellArena.h"
+#include "Export.h"
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
@@ -18,7 +19,7 @@
 // getName, getType) hands out copies of std::string. The project's own views
 // (cells, cellAt) read the cells in place as std::string_view, for code that
 // must not copy; a view is good until the column next changes.
-class Attribute {
+class DBSHELL_EXPORT Attribute {
  public:
   Attribute() = default;
   Attribute(std::string name, std::string type, bool key);

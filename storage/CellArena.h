@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/Prefetch.h"
+#include "Export.h"
+#include "Prefetch.h"
 
 // A CellArena holds the cells of one column as bytes: the text of every cell
 // in byte blocks and, per cell, the end of its text. Blocks double in size and
@@ -17,7 +18,7 @@
 // view of a cell stays good while cells are appended. Each cell lies whole in
 // one block. Ends take 4 bytes each; once the text passes `narrowLimit`
 // bytes (4 GiB) they are copied, once, into ends of 8 bytes each.
-class CellArena {
+class DBSHELL_EXPORT CellArena {
  public:
   // What an empty cell reads: no bytes, at an address that is not null.
   static constexpr std::string_view kNoText = "";

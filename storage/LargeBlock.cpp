@@ -37,3 +37,5 @@ char* allocateBlock(size_t bytes, bool hugePages) {
 }
 
 void freeBlock(char* block) { free(block); }
+
+void BlockFree::operator()(char* block) const { freeBlock(block); }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Export.h"
+
 // Memory for the large blocks of the cell arenas and the command log,
 // uninitialised, so that pages are faulted in only as the blocks fill. A
 // block asked for with `hugePages` is aligned to kHugePage and advised to the
@@ -14,6 +16,8 @@ inline constexpr size_t kHugePage = size_t{1} << 21;
 char* allocateBlock(size_t bytes, bool hugePages);
 void freeBlock(char* block);
 
-struct BlockFree {
-  void operator()(char* block) const { freeBlock(block); }
+// The deleter of a block, out of line, so that code built on the library's
+// headers reaches freeBlock only through the library.
+struct DBSHELL_EXPORT BlockFree {
+  void operator()(char* block) const;
 };

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/Attribute.h"
-#include "storage/CatalogueLink.h"
+#include "Attribute.h"
+#include "CatalogueLink.h"
+#include "Export.h"
 
 // A tuple: one value per column, in column order.
 using Tuple = std::vector<std::string>;
@@ -20,7 +21,7 @@ using Tuple = std::vector<std::string>;
 // copied column shares its cells until one side changes. The project's own
 // view, columns(), reads the columns in place, for code that must not copy
 // the table. getAttributeByName hands out a stored column, to be changed.
-class Relation {
+class DBSHELL_EXPORT Relation {
  public:
   explicit Relation(std::string name);
   Relation(std::string name, std::vector<Attribute> columns);

@@ -1,0 +1,35 @@
+# The library a program links: libdbshell, shared (libdbshell.so.1, the
+# SONAME following the major version) and static (libdbshell.a), both made of
+# the objects of storage/, engine/ and language/. Those objects are
+# position-independent and built with hidden visibility, so that the shared
+# library exports only what the headers mark DBSHELL_EXPORT (storage/Export.h)
+# and the archive can go into another shared object. The folders' own
+# libraries stay for the shell, the tests, the benchmarks and the fuzz targets.
+set(db_library_parts db_storage db_engine db_language)
+set_target_properties(${db_library_parts} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                                                     CXX_VISIBILITY_PRESET hidden
+                                                     VISIBILITY_INLINES_HIDDEN ON)
+set(db_library_objects)
+foreach(part ${db_library_parts})
+  list(APPEND db_library_objects $<TARGET_OBJECTS:${part}>)
+endforeach()
+
+add_library(db_library SHARED ${db_library_objects})
+add_library(db_library_static STATIC ${db_library_objects})
+foreach(library db_library db_library_static)
+  target_include_directories(${library} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/dbshell>
+                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${library} PUBLIC cxx_std_20)
+endforeach()
+set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell
+                                            VERSION ${PROJECT_VERSION}
+                                            SOVERSION ${PROJECT_VERSION_MAJOR})
+set_target_properties(db_library_static PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell_static)
+# Every symbol the library uses must resolve when it is linked; the
+# sanitizers' and the fuzzer's runtimes come only with the executable.
+if(NOT DB_SANITIZE AND NOT DB_BUILD_FUZZERS)
+  target_link_options(db_library PRIVATE LINKER:--no-undefined)
+endif()
+add_library(dbshell::dbshell ALIAS db_library)
+add_library(dbshell::dbshell_static ALIAS db_library_static)

@@ -1,0 +1,173 @@
+#!/bin/bash
+# Checks the Debian packages in OUT_DIR (left by debian_build.sh): their
+# names, control fields and files; the library's SONAME; every shipped binary
+# stripped, its debug symbols in a -dbgsym package, and hardened; and the
+# unpacked shell, which must run a short script exactly as the shell of
+# BUILD_DIR does, with the manual page of VERSION; and that dpkg installs and
+# purges them without a file left behind.
+set -euo pipefail
+if (($# != 4)); then
+  echo "usage: $0 OUT_DIR SOURCE_DIR VERSION BUILD_DIR" >&2
+  exit 2
+fi
+out=$(realpath "$1")
+source_dir=$(realpath "$2")
+version=$3
+build_dir=$(realpath "$4")
+root=$out/root
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "$*"
+  status=1
+}
+
+arch=$(dpkg --print-architecture)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=/usr/lib/$triplet
+for package in dbshell libdbshell1 libdbshell-dev dbshell-dbgsym libdbshell1-dbgsym; do
+  [[ -f $out/${package}_${version}-1_${arch}.deb ]] || fail "no ${package}_${version}-1_${arch}.deb"
+done
+((status == 0)) || exit 1
+deb() { echo "$out/${1}_${version}-1_${arch}.deb"; }
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+
+# Control fields.
+expect_field() {  # PACKAGE FIELD VALUE
+  [[ $(field "$1" "$2") == "$3" ]] || fail "$1: $2 is '$(field "$1" "$2")', not '$3'"
+}
+expect_field dbshell Section database
+expect_field libdbshell1 Section libs
+expect_field libdbshell-dev Section libdevel
+expect_field libdbshell1 Multi-Arch same
+expect_field libdbshell-dev Multi-Arch same
+for package in dbshell libdbshell1 libdbshell-dev; do
+  expect_field "$package" Version "$version-1"
+  [[ $(field "$package" Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] ||
+    fail "$package: Maintainer is not 'name <address>'"
+done
+grep -qF "libdbshell1 (= $version-1)" <<<"$(field libdbshell-dev Depends)" ||
+  fail "libdbshell-dev does not depend on libdbshell1 (= $version-1): $(field libdbshell-dev Depends)"
+for library in libedit2 libstdc++6; do
+  tr ',|' '\n' <<<"$(field dbshell Depends)" | awk 'NF { print $1 }' | grep -qxF "$library" ||
+    fail "dbshell does not depend on $library: $(field dbshell Depends)"
+done
+# Under the MIT licence: nothing GPL-only such as GNU readline.
+if grep -q 'libreadline' <<<"$(field dbshell Depends)"; then
+  fail "dbshell depends on GNU readline: $(field dbshell Depends)"
+fi
+
+# The files each package must hold, and no more than the rest of /usr.
+list() { dpkg-deb -c "$(deb "$1")" | awk '{ print $6 }' | sed 's|^\./|/|; /\/$/d'; }
+expect_files() {  # PACKAGE FILE...
+  local package=$1
+  shift
+  list "$package" >"$work/files"
+  for file in "$@"; do
+    grep -qxF "$file" "$work/files" || fail "$package lacks $file"
+  done
+  if grep -v '^/usr/' "$work/files" | grep -q .; then
+    fail "$package holds files outside /usr: $(grep -v '^/usr/' "$work/files" | tr '\n' ' ')"
+  fi
+  if grep -q '/LICENSE$' "$work/files"; then
+    fail "$package ships LICENSE beside its copyright file"
+  fi
+}
+expect_files dbshell /usr/bin/dbshell /usr/share/man/man1/dbshell.1.gz \
+  /usr/share/doc/dbshell/copyright /usr/share/doc/dbshell/changelog.Debian.gz
+expect_files libdbshell1 "$libdir/libdbshell.so.1" "$libdir/libdbshell.so.$version" \
+  /usr/share/doc/libdbshell1/copyright
+headers=()
+while IFS= read -r header; do
+  headers+=("/usr/include/dbshell/$header")
+done < <(cd "$source_dir" && find storage engine language -name '*.h' | sort)
+expect_files libdbshell-dev "$libdir/libdbshell.so" "$libdir/libdbshell.a" \
+  "$libdir/pkgconfig/dbshell.pc" "$libdir/cmake/dbshell/dbshellConfig.cmake" \
+  "$libdir/cmake/dbshell/dbshellConfigVersion.cmake" "$libdir/cmake/dbshell/dbshellTargets.cmake" \
+  "${headers[@]}"
+if list libdbshell1 | grep -q '/usr/include/\|\.a$\|\.so$'; then
+  fail "libdbshell1 holds development files"
+fi
+grep -qx 'prefix=/usr' "$root$libdir/pkgconfig/dbshell.pc" || fail "dbshell.pc does not name the prefix /usr"
+
+# The library's SONAME; the shipped binaries stripped of their debug
+# information, which the -dbgsym packages hold under the same build IDs.
+soname=$(readelf -d "$root$libdir/libdbshell.so.$version" | sed -nE 's/.*\(SONAME\).*\[(.*)\]$/\1/p')
+[[ $soname == libdbshell.so.1 ]] || fail "the library's SONAME is '$soname', not libdbshell.so.1"
+[[ $(readlink "$root$libdir/libdbshell.so.1") == "libdbshell.so.$version" ]] ||
+  fail "libdbshell.so.1 does not link to libdbshell.so.$version"
+mkdir "$work/dbgsym"
+dpkg-deb -x "$(deb dbshell-dbgsym)" "$work/dbgsym"
+dpkg-deb -x "$(deb libdbshell1-dbgsym)" "$work/dbgsym"
+for binary in /usr/bin/dbshell "$libdir/libdbshell.so.$version"; do
+  if readelf -S "$root$binary" | grep -qE '\.debug_|\.symtab'; then
+    fail "$binary is not stripped"
+  fi
+  id=$(readelf -n "$root$binary" | sed -nE 's/.*Build ID: ([0-9a-f]+)$/\1/p')
+  [[ -n $id && -f $work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug ]] ||
+    fail "no debug symbols for $binary (build ID '$id') in the -dbgsym packages"
+done
+if readelf -S "$root$libdir/libdbshell.a" | grep -q '\.debug_'; then
+  fail "libdbshell.a keeps its debug information"
+fi
+
+# Hardened: PIE, stack protector, RELRO and bind-now, from Debian's build
+# flags. hardening-check's fortify test gives a false alarm when every call
+# to a fortifiable function is proven safe at compile time, as here, so the
+# compile lines are checked for the flag instead; its control-flow test fails
+# for Debian's own binaries of this release too (no CET in the toolchain).
+if ! hardening-check --nofortify --nocfprotection "$root/usr/bin/dbshell" \
+  "$root$libdir/libdbshell.so.$version" >"$work/hardening"; then
+  cat "$work/hardening"
+  fail "hardening-check fails"
+fi
+compiles=$(grep -cE '/c\+\+ .* -c ' "$out/build.log" || true)
+fortified=$(grep -E '/c\+\+ .* -c ' "$out/build.log" | grep -c -- '-D_FORTIFY_SOURCE=[23] ' || true)
+if ((compiles == 0 || fortified != compiles)); then
+  fail "$fortified of $compiles compile commands in the package build define _FORTIFY_SOURCE"
+fi
+
+# The unpacked shell on a short script, against the shell of the build.
+cat >"$work/script.in" <<'SCRIPT'
+CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;
+INSERT INTO Pets VALUES FROM ( "Rex" , 3 ) ;
+SHOW Pets ;
+SAVE pets ;
+SCRIPT
+mkdir "$work/packaged" "$work/built"
+(cd "$work/packaged" && "$root/usr/bin/dbshell" <../script.in >out) ||
+  fail "packaged shell ends with status $?"
+(cd "$work/built" && "$build_dir/dbshell" <../script.in >out) || fail "built shell ends with status $?"
+cmp "$work/packaged/out" "$work/built/out" || fail "packaged and built shell print differently"
+cmp "$work/script.in" "$work/packaged/pets.txt" || fail "packaged shell saved another log"
+grep -qxF Rex "$work/packaged/out" || fail "packaged shell does not list the table it made"
+gzip -dc "$root/usr/share/man/man1/dbshell.1.gz" | grep -q "^\\.TH DBSHELL 1 .*\"dbshell $version\"" ||
+  fail "the packaged manual page is not that of version $version"
+
+# Installed into a scratch root of their own (without their dependencies,
+# which that root lacks) and purged again: no file is left behind.
+scratch=$work/installed
+mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
+touch "$scratch/var/lib/dpkg/status"
+dpkg_scratch() { dpkg --root="$scratch" --force-depends --force-not-root "$@" >>"$work/dpkg.log" 2>&1; }
+if ! dpkg_scratch -i "$(deb dbshell)" "$(deb libdbshell1)" "$(deb libdbshell-dev)"; then
+  cat "$work/dpkg.log"
+  fail "dpkg cannot install the packages into a scratch root"
+elif [[ ! -x $scratch/usr/bin/dbshell || ! -e $scratch$libdir/libdbshell.so ]]; then
+  fail "the installed scratch root lacks usr/bin/dbshell or libdbshell.so"
+elif ! dpkg_scratch --purge dbshell libdbshell-dev libdbshell1; then
+  cat "$work/dpkg.log"
+  fail "dpkg cannot purge the packages from the scratch root"
+else
+  left=$(cd "$scratch" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path ./var ! -path ./var/lib)
+  [[ -z $left ]] || fail "purging the packages leaves: $(tr '\n' ' ' <<<"$left")"
+fi
+
+if ((status == 0)); then
+  for package in dbshell libdbshell1 libdbshell-dev; do
+    echo "$package: Installed-Size $(field "$package" Installed-Size) KiB, Depends: $(field "$package" Depends)"
+  done
+  echo "fields, ${#headers[@]} headers and the other files, SONAME $soname, stripping, debug symbols, hardening, the shell, and install and purge checked"
+fi
+exit "$status"

@@ -1,0 +1,133 @@
+#!/bin/bash
+# Builds and runs a user's program on the library installed under SYSROOT (an
+# unpacked package, or a `DESTDIR=SYSROOT cmake --install` tree), found through
+# the dbshell.pc under it, which names its own prefix (/usr for a package):
+#   pkg-config     tests/package/pkgconfig_program.cpp with
+#                  `pkg-config --cflags --libs dbshell`, linked to the shared
+#                  library, and a unit that includes <dbshell/...> headers with
+#                  no more than the prefix's include folder on the path;
+#   find_package   the example (dbshell::engine) and that program linked to
+#                  dbshell::dbshell and to dbshell::dbshell_static, with CMake;
+#   helper-names-shared, helper-names-static
+#                  tests/package/helper_names_program.cpp, which defines
+#                  functions named as the library's internal helpers, linked to
+#                  the shared or the static library.
+# Extra arguments go to the compiler (the sanitizer build passes its flags).
+set -euo pipefail
+if (($# < 4)); then
+  echo "usage: $0 pkg-config|find_package|helper-names-shared|helper-names-static SYSROOT SOURCE_DIR CXX [compiler flags...]" >&2
+  exit 2
+fi
+mode=$1
+sysroot=$(realpath "$2")
+source_dir=$(realpath "$3")
+cxx=$4
+shift 4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+pc_file=$(find "$sysroot" -name dbshell.pc -path '*/pkgconfig/*' | head -n 1)
+if [[ -z $pc_file ]]; then
+  echo "no pkgconfig/dbshell.pc under $sysroot"
+  exit 1
+fi
+export PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR=$sysroot
+PKG_CONFIG_LIBDIR=$(dirname "$pc_file")
+prefix=$sysroot$(sed -n "s/^prefix=//p" "$pc_file")
+libdir=$(dirname "$(dirname "$pc_file")")
+export LD_LIBRARY_PATH=$libdir
+cflags=$(pkg-config --cflags dbshell)
+libs=$(pkg-config --libs dbshell)
+
+# The listing of Pets that the table program ends with.
+hyphens26=--------------------------
+hyphens13=-------------
+printf '%s\n' "$hyphens26" Pets "$hyphens13" Name "VARCHAR(20)" "" Rex Tom "$hyphens13" \
+  "$hyphens13" Age INTEGER "" 3 5 "$hyphens13" "$hyphens26" >"$work/listing"
+check_listing() {  # PROGRAM
+  "$1" >"$work/out"
+  if ! tail -n "$(wc -l <"$work/listing")" "$work/out" | cmp -s - "$work/listing"; then
+    echo "$1 does not end with the listing of Pets (- expected, + actual):"
+    tail -n "$(wc -l <"$work/listing")" "$work/out" | diff -u "$work/listing" - || true
+    exit 1
+  fi
+}
+needs_shared() {  # PROGRAM yes|no
+  local needed=no
+  if readelf -d "$1" | grep -qF '[libdbshell.so.1]'; then
+    needed=yes
+  fi
+  if [[ $needed != "$2" ]]; then
+    echo "$1: needs libdbshell.so.1: $needed, expected $2"
+    exit 1
+  fi
+}
+
+case $mode in
+  pkg-config)
+    # shellcheck disable=SC2086  # the flags are words
+    "$cxx" "$@" -o "$work/program" "$source_dir/tests/package/pkgconfig_program.cpp" $cflags $libs
+    needs_shared "$work/program" yes
+    check_listing "$work/program"
+    printf '#include <dbshell/engine/DBEngine.h>\n#include <dbshell/language/Parserv4.h>\nint main() { DBEngine engine; parse("SHOW x ;", engine); }\n' \
+      >"$work/prefixed.cpp"
+    "$cxx" -std=c++20 "$@" -fsyntax-only -I"$prefix/include" "$work/prefixed.cpp"
+    echo "pkg-config: $cflags $libs; <dbshell/engine/DBEngine.h> compiles with -I$prefix/include alone"
+    ;;
+  find_package)
+    cmake_flags=(-G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx")
+    if (($#)); then
+      cmake_flags+=("-DCMAKE_CXX_FLAGS=$*" "-DCMAKE_EXE_LINKER_FLAGS=$*")
+    fi
+    cmake -S "$source_dir/examples" -B "$work/example" "${cmake_flags[@]}" >/dev/null
+    cmake --build "$work/example" >/dev/null
+    "$work/example/algebra_example" | cmp - "$source_dir/examples/algebra_example.out"
+    mkdir "$work/project"
+    cat >"$work/project/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(user LANGUAGES CXX)
+find_package(dbshell 1.2 REQUIRED)
+add_executable(shared_program "$source_dir/tests/package/pkgconfig_program.cpp")
+target_link_libraries(shared_program PRIVATE dbshell::dbshell)
+add_executable(static_program "$source_dir/tests/package/pkgconfig_program.cpp")
+target_link_libraries(static_program PRIVATE dbshell::dbshell_static)
+CMAKE
+    cmake -S "$work/project" -B "$work/project/build" "${cmake_flags[@]}" >/dev/null
+    cmake --build "$work/project/build" >/dev/null
+    needs_shared "$work/project/build/shared_program" yes
+    needs_shared "$work/project/build/static_program" no
+    check_listing "$work/project/build/shared_program"
+    check_listing "$work/project/build/static_program"
+    echo "find_package(dbshell): the example (dbshell::engine), dbshell::dbshell and dbshell::dbshell_static build and run"
+    ;;
+  helper-names-shared | helper-names-static)
+    read -ra link <<<"$libs"
+    shared=yes
+    if [[ $mode == helper-names-static ]]; then
+      link=("-Wl,-Bstatic" "${link[@]}" "-Wl,-Bdynamic")
+      shared=no
+    fi
+    # shellcheck disable=SC2086  # the flags are words
+    "$cxx" "$@" -o "$work/program" "$source_dir/tests/package/helper_names_program.cpp" $cflags \
+      "${link[@]}"
+    needs_shared "$work/program" "$shared"
+    if ! "$work/program" >"$work/out"; then
+      cat "$work/out"
+      echo "the program with helpers of its own fails"
+      exit 1
+    fi
+    for line in "Syntax error! 1" Rex Tom "the program's syntaxError: its own" \
+      "the program's writeOut"; do
+      grep -qxF "$line" "$work/out" || {
+        cat "$work/out"
+        echo "the program's output lacks the line: $line"
+        exit 1
+      }
+    done
+    echo "a program defining syntaxError, allocateBlock, freeBlock and writeOut links (${mode#helper-names-}) and keeps its own"
+    ;;
+  *)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
