@@ -131,6 +131,4 @@ void Attribute::display() const {
 
 void Attribute::clearAllValues() { values_.reset(); }
 
-void Attribute::reserve(int /*count*/) {}
-
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }

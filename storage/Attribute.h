@@ -72,9 +72,6 @@ class Attribute {
   void display() const;
   // Removes every cell; name, type, key flag and declared length stay.
   void clearAllValues();
-  // Kept for callers that know how many cells will come: cells never move
-  // as a column grows, so there is nothing to reserve.
-  void reserve(int count);
   // Returns a column with this one's name, type, key flag and declared length, and no cells.
   Attribute withoutCells() const;
 
