@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,26 @@ class CellArena {
     return highestBit((position >> kFirstBlockShift) + 1);
   }
 
+  // Hands out the ends' memory from allocateBlock, as for the text: huge
+  // pages from their size up, which halves the page faults of a growing
+  // column (see LargeBlock.h).
+  template <typename T>
+  struct EndAllocator {
+    using value_type = T;
+    EndAllocator() = default;
+    template <typename U>
+    explicit EndAllocator(const EndAllocator<U>& /*other*/) {}
+    static T* allocate(size_t count) {
+      if (count > SIZE_MAX / sizeof(T)) {
+        throw std::bad_alloc();
+      }
+      const size_t bytes = count * sizeof(T);
+      return reinterpret_cast<T*>(allocateBlock(bytes, bytes >= kHugePage));
+    }
+    static void deallocate(T* ends, size_t /*count*/) { freeBlock(reinterpret_cast<char*>(ends)); }
+    friend bool operator==(const EndAllocator&, const EndAllocator&) { return true; }
+  };
+
   // Makes room for `count` more ends, so that pushing them cannot throw.
   void roomForEnds(size_t count) {
     if (ends_.capacity() - ends_.size() < count) {
@@ -132,7 +153,7 @@ class CellArena {
 
   // Null for the blocks skipped by a cell too long for them.
   std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
-  std::vector<uint32_t> ends_;
+  std::vector<uint32_t, EndAllocator<uint32_t>> ends_;
   // The end of the last cell's text; 0 without cells.
   uint64_t end_ = 0;
   // The block that the text ends in, where appends go: its first position,
