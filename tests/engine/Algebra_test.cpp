@@ -342,9 +342,8 @@ TEST(AlgebraTest, UnionOnUnevenColumnsComparesWithTheResultAsItGrows) {
     SCOPED_TRACE(c.name);
     const Relation first = uneven("first", Names{"A", "B"}, c.first);
     const Relation second = uneven("second", Names{"A", "B"}, c.second);
-    testing::internal::CaptureStdout();
-    const Relation result = engine.setUnion(first, second);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Relation result("none");
+    EXPECT_EQ(printedBy([&] { result = engine.setUnion(first, second); }), "");
     EXPECT_EQ(result.getTableName(), "first");
     EXPECT_EQ(shape(result), shape(first));
     EXPECT_EQ(cellsOf(result), c.result);

@@ -153,9 +153,8 @@ TEST_F(DBEngineTest, LookupsFollowATableRenamedThroughItsHandle) {
   EXPECT_EQ(relations[2].tupleCount(), 1);
   EXPECT_EQ(relations[1].tupleCount(), 0);
 
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(engine.getTableFromName("B"), int);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Relation with this name.\n");
+  EXPECT_EQ(printedBy([&] { EXPECT_THROW(engine.getTableFromName("B"), int); }),
+            "No Relation with this name.\n");
   EXPECT_EQ(status, 1);
 }
 

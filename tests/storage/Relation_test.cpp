@@ -142,13 +142,9 @@ TEST(RelationTest, AppendTupleFromViewsMatchesInsertTuple) {
   Relation byView = makeVarcharTable("t", {"a", "b"}, {});
   for (const Tuple& tuple : offered) {
     SCOPED_TRACE(tuple.size());
-    testing::internal::CaptureStdout();
-    byValue.insertTuple(tuple);
-    const std::string valueOutput = testing::internal::GetCapturedStdout();
+    const std::string valueOutput = printedBy([&] { byValue.insertTuple(tuple); });
     const std::vector<std::string_view> views(tuple.begin(), tuple.end());
-    testing::internal::CaptureStdout();
-    byView.appendTuple(views);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), valueOutput);
+    EXPECT_EQ(printedBy([&] { byView.appendTuple(views); }), valueOutput);
   }
   EXPECT_EQ(tuplesOf(byView), tuplesOf(byValue));
   EXPECT_EQ(tuplesOf(byView), (std::vector<Tuple>{{"1", "2"}, {"", "y"}, {"3", ""}}));
