@@ -65,15 +65,19 @@ void BM_InsertAmongTables(benchmark::State& state) {
   lines.reserve(kRows);
   for (int i = 0; i < kRows; ++i) {
     const std::string n = std::to_string(i);
-    lines.push_back("INSERT INTO t" + std::to_string(i % tables) + " VALUES FROM ( " + n +
-                    " , \"name" + n + "\" ) ;");
+    std::string line = "INSERT INTO t";
+    line.append(std::to_string(i % tables)).append(" VALUES FROM ( ").append(n);
+    line.append(" , \"name").append(n).append("\" ) ;");
+    lines.push_back(line);
   }
   SilencedStdout silenced;
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<DBEngine>();
     for (int t = 0; t < tables; ++t) {
-      parse("CREATE TABLE t" + std::to_string(t) + " ( id INTEGER , name VARCHAR(20) ) ;", *engine);
+      std::string create = "CREATE TABLE t";
+      create.append(std::to_string(t)).append(" ( id INTEGER , name VARCHAR(20) ) ;");
+      parse(create, *engine);
     }
     state.ResumeTiming();
     for (const std::string& line : lines) {

@@ -82,8 +82,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
                            const Relation& second) const {
   const int firstCount = first.tupleCount();
   const int secondCount = second.tupleCount();
-  const int64_t cells = int64_t{firstCount} * secondCount;
-  assert(cells <= INT_MAX);
+  assert(int64_t{firstCount} * secondCount <= INT_MAX);
   std::vector<Attribute> columns;
   columns.reserve(first.columns().size() + second.columns().size());
   // Each cell of a first-table column stands once for every tuple of the second.

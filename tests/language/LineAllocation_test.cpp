@@ -81,7 +81,7 @@ namespace {
 // The allocations of either kind made while `lines` go through one
 // LineParser, after the lines of `warmUp` went through it.
 Counter countAllocations(DBEngine& engine, const std::vector<std::string>& warmUp,
-                        const std::vector<std::string>& lines) {
+                         const std::vector<std::string>& lines) {
   SilencedStdout silenced;
   LineParser parser;
   for (const std::string& line : warmUp) {
@@ -174,9 +174,9 @@ TEST(LineAllocationTest, TheCountSeesTheBlocksOfTheCellsAndTheLog) {
   // the CREATE, each column's text at the first INSERT. A count of blocks
   // that stays low above is not a counter that never counts.
   DBEngine engine;
-  const Counter counted =
-      countAllocations(engine, {}, {"CREATE TABLE T ( a VARCHAR(20) , b INTEGER ) ;",
-                                    "INSERT INTO T VALUES FROM ( \"x\" , 1 ) ;"});
+  const Counter counted = countAllocations(engine, {},
+                                           {"CREATE TABLE T ( a VARCHAR(20) , b INTEGER ) ;",
+                                            "INSERT INTO T VALUES FROM ( \"x\" , 1 ) ;"});
   ASSERT_EQ(engine.findTable("T")->tupleCount(), 1);
   EXPECT_GE(counted.blocks, 3U);
   print(counted, 2);
