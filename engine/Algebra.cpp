@@ -88,6 +88,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
   // Each cell of a first-table column stands once for every tuple of the second.
   for (const Attribute& source : first.columns()) {
     Attribute column = source.withoutCells();
+    column.reserve(firstCount * secondCount);
     for (int i = 0; i < firstCount; ++i) {
       column.addCopies(source.cellAt(i), secondCount);
     }
@@ -96,6 +97,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
   // A second-table column repeats whole, once for every tuple of the first.
   for (const Attribute& source : second.columns()) {
     Attribute column = source.withoutCells();
+    column.reserve(firstCount * secondCount);
     for (int i = 0; i < firstCount; ++i) {
       column.addCells(source, secondCount);
     }
@@ -168,6 +170,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     const Attribute& source = first.columns()[j];
     const Attribute& extra = second.columns()[j];
     Attribute column = source.withoutCells();
+    column.reserve(source.getSize() + static_cast<int>(added.size()));
     column.addCells(source, source.getSize());
     column.addCellsAt(extra, added);
     columns.push_back(std::move(column));

@@ -131,4 +131,10 @@ void Attribute::display() const {
 
 void Attribute::clearAllValues() { values_.reset(); }
 
+void Attribute::reserve(int count) {
+  if (count > 0) {
+    writableCells().reserve(static_cast<size_t>(count));
+  }
+}
+
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }

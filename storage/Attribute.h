@@ -72,6 +72,8 @@ class Attribute {
   void display() const;
   // Removes every cell; name, type, key flag and declared length stay.
   void clearAllValues();
+  // Makes room for `count` more cells (see CellArena::reserve).
+  void reserve(int count);
   // Returns a column with this one's name, type, key flag and declared length, and no cells.
   Attribute withoutCells() const;
 

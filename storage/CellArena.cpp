@@ -68,8 +68,25 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
   const size_t before = size();
   try {
     roomForEnds(count);
-    for (size_t i = 0; i < count; ++i) {
-      append(cell);
+    if (cell.empty()) {
+      ends_.insert(ends_.end(), count, static_cast<uint32_t>(end_));
+      return;
+    }
+    // As many copies as the tail block holds go in one loop without checks.
+    // `cell` may lie in this arena: the copies go after its bytes.
+    const size_t length = cell.size();
+    while (count > 0) {
+      uint64_t position = place(length);
+      const size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
+      char* out = tailAt(position);
+      for (size_t k = 0; k < fit; ++k) {
+        std::memcpy(out, cell.data(), length);
+        out += length;
+        position += length;
+        ends_.push_back(static_cast<uint32_t>(position));
+      }
+      end_ = position;
+      count -= fit;
     }
   } catch (...) {
     truncate(before);

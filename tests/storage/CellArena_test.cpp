@@ -102,6 +102,34 @@ TEST(CellArenaTest, AppendRangeCopiesAnyStretch) {
   }
 }
 
+// Copies fill each block as far as they fit whole, then go on in the next:
+// lengths that divide the blocks and that do not, one longer than the first
+// blocks, empty, and a cell of the arena itself.
+TEST(CellArenaTest, AppendCopiesRunsAcrossBlocks) {
+  struct Case {
+    std::string before;
+    std::string cell;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"", "abcdefg", 500}, {"x", std::string(64, 'm'), 40},  {"", std::string(100, 'l'), 30},
+      {"yy", "", 300},      {std::string(63, 'q'), "z", 130}, {"", "ab", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell.size());
+    CellArena arena;
+    arena.append(c.before);
+    arena.appendCopies(c.cell, c.count);
+    Cells expected = {c.before};
+    expected.insert(expected.end(), c.count, c.cell);
+    EXPECT_EQ(contents(arena), expected);
+  }
+  CellArena arena;
+  arena.append("own");
+  arena.appendCopies(arena.at(0), 100);
+  EXPECT_EQ(contents(arena), Cells(101, "own"));
+}
+
 // Past the text limit (4 GiB, lowered here) every kind of append throws
 // std::length_error and leaves the arena as it was; what came before still
 // reads back, and appends that fit still work.
