@@ -18,6 +18,9 @@
 // getName, getType) hands out copies of std::string. The project's own views
 // (cells, cellAt) read the cells in place as std::string_view, for code that
 // must not copy; a view is good until the column next changes.
+//
+// A column holds at most 4 GiB of text: an append past that throws
+// std::length_error and leaves the column as it was.
 class Attribute {
  public:
   Attribute() = default;

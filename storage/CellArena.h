@@ -91,12 +91,9 @@ class CellArena {
   // Makes room for the ends of `count` more cells, so that a column whose
   // size is known grows without copying its ends (BM_Product/1000000 of
   // bench/Algebra_bench: 13.5 to 13.9 ms against 14.6 to 14.9 ms without).
-  // The text needs no room made: its blocks never move.
-  void reserve(size_t count) {
-    if (ends_.capacity() - ends_.size() < count) {
-      ends_.reserve(ends_.size() + count);
-    }
-  }
+  // The text needs no room made: its blocks never move. Growth stays
+  // amortised: short rooms asked for again and again still double the ends.
+  void reserve(size_t count) { roomForEnds(count); }
   // Appends `count` copies of `cell`; on an exception, none.
   void appendCopies(std::string_view cell, size_t count);
   // Appends `count` cells of `source` from position `from` on, copying their
