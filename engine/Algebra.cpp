@@ -170,7 +170,6 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     const Attribute& source = first.columns()[j];
     const Attribute& extra = second.columns()[j];
     Attribute column = source.withoutCells();
-    column.reserve(source.getSize() + static_cast<int>(added.size()));
     column.addCells(source, source.getSize());
     column.addCellsAt(extra, added);
     columns.push_back(std::move(column));

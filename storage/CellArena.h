@@ -90,7 +90,8 @@ class CellArena {
   }
   // Makes room for the ends of `count` more cells, so that a column whose
   // size is known grows without copying its ends (BM_Product/1000000 of
-  // bench/Algebra_bench: 13.5 to 13.9 ms against 14.6 to 14.9 ms without).
+  // bench/Algebra_bench: 11.7 to 11.8 ms against 13.1 to 13.3 ms without;
+  // the selection and the union gained nothing measurable).
   // The text needs no room made: its blocks never move. Growth stays
   // amortised: short rooms asked for again and again still double the ends.
   void reserve(size_t count) { roomForEnds(count); }
