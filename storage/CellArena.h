@@ -122,8 +122,9 @@ class CellArena {
   }
 
   // Hands out the ends' memory from allocateBlock, as for the text: huge
-  // pages from their size up, which halves the page faults of a growing
-  // column (see LargeBlock.h).
+  // pages from their size up. With std::allocator instead, the 1M INSERTs of
+  // bench/shell_vs_sqlite.sh took 0.197 s against 0.183 s and 8,368 page
+  // faults against 3,920 (hyperfine, the builds alternating, pinned).
   template <typename T>
   struct EndAllocator {
     using value_type = T;
