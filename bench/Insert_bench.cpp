@@ -56,6 +56,44 @@ BENCHMARK(BM_InsertRows)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// parse() of 200000 INSERT lines spread in turn over N tables: each line
+// looks its table up by name, which should cost the same for any N.
+void BM_InsertAmongTables(benchmark::State& state) {
+  const int tables = static_cast<int>(state.range(0));
+  constexpr int kRows = 200000;
+  std::vector<std::string> lines;
+  lines.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    const std::string n = std::to_string(i);
+    std::string line = "INSERT INTO t";
+    line.append(std::to_string(i % tables)).append(" VALUES FROM ( ").append(n);
+    line.append(" , \"name").append(n).append("\" ) ;");
+    lines.push_back(line);
+  }
+  SilencedStdout silenced;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<DBEngine>();
+    for (int t = 0; t < tables; ++t) {
+      std::string create = "CREATE TABLE t";
+      create.append(std::to_string(t)).append(" ( id INTEGER , name VARCHAR(20) ) ;");
+      parse(create, *engine);
+    }
+    state.ResumeTiming();
+    for (const std::string& line : lines) {
+      parse(line, *engine);
+    }
+    state.PauseTiming();
+    if (engine->findTable("t0")->tupleCount() != (kRows + tables - 1) / tables) {
+      state.SkipWithError("rows were lost");
+    }
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InsertAmongTables)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // parse() of one INSERT line into a table that already holds N rows.
 void BM_InsertOneRowIntoTableOfSize(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));

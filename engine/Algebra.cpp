@@ -82,14 +82,13 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
                            const Relation& second) const {
   const int firstCount = first.tupleCount();
   const int secondCount = second.tupleCount();
-  const int64_t cells = int64_t{firstCount} * secondCount;
-  assert(cells <= INT_MAX);
+  assert(int64_t{firstCount} * secondCount <= INT_MAX);
   std::vector<Attribute> columns;
   columns.reserve(first.columns().size() + second.columns().size());
   // Each cell of a first-table column stands once for every tuple of the second.
   for (const Attribute& source : first.columns()) {
     Attribute column = source.withoutCells();
-    column.reserve(static_cast<int>(cells));
+    column.reserve(firstCount * secondCount);
     for (int i = 0; i < firstCount; ++i) {
       column.addCopies(source.cellAt(i), secondCount);
     }
@@ -98,7 +97,7 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
   // A second-table column repeats whole, once for every tuple of the first.
   for (const Attribute& source : second.columns()) {
     Attribute column = source.withoutCells();
-    column.reserve(static_cast<int>(cells));
+    column.reserve(firstCount * secondCount);
     for (int i = 0; i < firstCount; ++i) {
       column.addCells(source, secondCount);
     }
@@ -171,7 +170,6 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     const Attribute& source = first.columns()[j];
     const Attribute& extra = second.columns()[j];
     Attribute column = source.withoutCells();
-    column.reserve(source.getSize() + static_cast<int>(added.size()));
     column.addCells(source, source.getSize());
     column.addCellsAt(extra, added);
     columns.push_back(std::move(column));

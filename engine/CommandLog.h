@@ -18,6 +18,12 @@
 // of the rest. The stored bytes fill blocks of a fixed size that are never
 // moved, so the log grows without copying what it holds; an entry may run on
 // from one block into the next.
+//
+// What the prefixes pay, on the 1M INSERTs of bench/shell_vs_sqlite.sh
+// against a build that stores every line whole (hyperfine, 6 rounds of 5
+// runs, the builds alternating, pinned to one core; peak from
+// /usr/bin/time): a peak of 76.4 MiB against 104.5 MiB, in 0.158 s against
+// 0.156 s, and 0.205 s against 0.205 s with a SAVE of the log at the end.
 class DBSHELL_EXPORT CommandLog {
  public:
   // One huge page, which the blocks after the first are advised to use.

@@ -56,7 +56,6 @@ Relation equality(const std::string& columnName, const std::string& value, const
   });
   // Every selected cell of the key column is `value`: it is not read again.
   for (size_t i = 0; i < source.size(); ++i) {
-    result[i].reserve(static_cast<int>(matches.size()));
     if (&source[i] == key) {
       result[i].addCopies(value, static_cast<int>(matches.size()));
     } else {

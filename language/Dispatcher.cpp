@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <iterator>
-#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -132,9 +132,10 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
   try {
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
-  } catch (const std::bad_alloc&) {
-    // The statement that ran out of memory changed no table; its line leaves
-    // the log too.
+  } catch (const std::exception&) {
+    // A statement that ran out of memory (std::bad_alloc) or would take a
+    // column past its 4 GiB of text (std::length_error) changed no table; its
+    // line leaves the log too.
     engine.dropLastCommand();
     throw;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 #include "language/TokenViews.h"
 #include "shell/SampleDatabase.h"
@@ -105,6 +106,13 @@ LineOutcome Session::runCaught(const std::string& line) {
   } catch (const std::bad_alloc&) {
     // The parser left the catalogue and the log as before the line.
     reportOutOfMemory();
+    return LineOutcome::kOutOfMemory;
+  } catch (const std::length_error&) {
+    // A column would pass the 4 GiB of text it can hold; as out of memory,
+    // nothing of the line was kept.
+    writeOut(kColumnFullMessage);
+    writeOut("\n");
+    std::cout.flush();
     return LineOutcome::kOutOfMemory;
   } catch (const StatementDropped&) {
     // The error came before any change; the line leaves the log, so that a

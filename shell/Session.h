@@ -9,13 +9,17 @@
 // What became of one line handed to Session::run.
 enum class LineOutcome {
   kRan,          // run whole
-  kOutOfMemory,  // not run: memory ran out; catalogue and log as before
+  kOutOfMemory,  // not run: memory ran out, or a column is full; catalogue and log as before
   kDropped,      // not run: an error that ends a piped run; catalogue and log as before
   kInterrupted,  // run whole, its output cut short by Ctrl-C
 };
 
 // The line printed for a statement that could not get the memory it needs.
 inline constexpr const char* kOutOfMemoryMessage = "Out of memory: the statement was not run.";
+// The line printed for a statement that would take a column past the 4 GiB
+// of text it can hold.
+inline constexpr const char* kColumnFullMessage =
+    "Column full: a column holds at most 4 GiB of text; the statement was not run.";
 
 // A Session runs the lines of one run of the shell, each line whole or not at
 // all: a line that runs out of memory is not run, says so on a line of its

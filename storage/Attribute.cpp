@@ -52,10 +52,16 @@ void Attribute::addCells(const Attribute& source, int count) {
   }
   const int present = std::min(count, source.getSize());
   CellArena& values = writableCells();
-  if (present > 0) {
-    values.appendRange(*source.values_, 0, static_cast<size_t>(present));
+  const size_t before = values.size();
+  try {
+    if (present > 0) {
+      values.appendRange(*source.values_, 0, static_cast<size_t>(present));
+    }
+    values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
+  } catch (...) {
+    values.truncate(before);
+    throw;
   }
-  values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
 }
 
 void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
@@ -64,27 +70,33 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
     return;
   }
   CellArena& values = writableCells();
+  const size_t before = values.size();
   const int size = source.getSize();
-  // Runs of consecutive positions are copied as ranges, the text in bulk.
-  size_t k = 0;
-  while (k < positions.size()) {
-    const int first = positions[k];
-    if (first < 0 || first >= size) {
-      values.append(std::string_view());
-      ++k;
-      continue;
+  try {
+    // Runs of consecutive positions are copied as ranges, the text in bulk.
+    size_t k = 0;
+    while (k < positions.size()) {
+      const int first = positions[k];
+      if (first < 0 || first >= size) {
+        values.append(std::string_view());
+        ++k;
+        continue;
+      }
+      size_t run = 1;
+      while (k + run < positions.size() && positions[k + run] == first + static_cast<int>(run) &&
+             positions[k + run] < size) {
+        ++run;
+      }
+      if (run == 1) {
+        values.append(source.values_->at(static_cast<size_t>(first)));
+      } else {
+        values.appendRange(*source.values_, static_cast<size_t>(first), run);
+      }
+      k += run;
     }
-    size_t run = 1;
-    while (k + run < positions.size() && positions[k + run] == first + static_cast<int>(run) &&
-           positions[k + run] < size) {
-      ++run;
-    }
-    if (run == 1) {
-      values.append(source.values_->at(static_cast<size_t>(first)));
-    } else {
-      values.appendRange(*source.values_, static_cast<size_t>(first), run);
-    }
-    k += run;
+  } catch (...) {
+    values.truncate(before);
+    throw;
   }
 }
 
@@ -148,6 +160,10 @@ void Attribute::display() const {
 
 void Attribute::clearAllValues() { values_.reset(); }
 
-void Attribute::reserve(int /*count*/) {}
+void Attribute::reserve(int count) {
+  if (count > 0) {
+    writableCells().reserve(static_cast<size_t>(count));
+  }
+}
 
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }

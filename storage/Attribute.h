@@ -19,6 +19,9 @@
 // getName, getType) hands out copies of std::string. The project's own views
 // (cells, cellAt) read the cells in place as std::string_view, for code that
 // must not copy; a view is good until the column next changes.
+//
+// A column holds at most 4 GiB of text: an append past that throws
+// std::length_error and leaves the column as it was.
 class DBSHELL_EXPORT Attribute {
  public:
   Attribute() = default;
@@ -77,8 +80,7 @@ class DBSHELL_EXPORT Attribute {
   void display() const;
   // Removes every cell; name, type, key flag and declared length stay.
   void clearAllValues();
-  // Kept for callers that know how many cells will come: cells never move
-  // as a column grows, so there is nothing to reserve.
+  // Makes room for `count` more cells (see CellArena::reserve).
   void reserve(int count);
   // Returns a column with this one's name, type, key flag and declared length, and no cells.
   Attribute withoutCells() const;

@@ -9,6 +9,13 @@
 // that is when it is assigned to or moved from, its slot is appended to the
 // list, so that the catalogue can index that slot again. Moves must not throw,
 // so memory running out while a slot is appended ends the process.
+//
+// The tie lets the catalogue keep a name index that lookups trust, where
+// without it each lookup would compare the name of every table. What it pays,
+// in bench/Insert_bench --benchmark_filter=BM_InsertAmongTables (200000
+// INSERTs spread over 1000 tables), against a build whose lookups scan the
+// catalogue (pinned to one core, the builds alternating): 45 ms against
+// 1.73 s; with 1 table both take about 38 ms.
 class CatalogueLink {
  public:
   CatalogueLink() = default;

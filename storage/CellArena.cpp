@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include "storage/LargeBlock.h"
+#include <stdexcept>
 
 namespace {
 
 // Allocates `bytes` bytes, uninitialised, so that the pages of a large block
-// are faulted in only as cells fill them; huge pages from their size up.
+// are faulted in only as cells fill them.
 char* allocateBytes(uint64_t bytes) {
   if (bytes > SIZE_MAX) {
     throw std::bad_alloc();
@@ -20,75 +19,8 @@ char* allocateBytes(uint64_t bytes) {
 
 }  // namespace
 
-void CellArena::FreeBlock::operator()(char* block) const { freeBlock(block); }
-
-template <typename T>
-void CellArena::Segments<T>::FreeSegment::operator()(T* segment) const {
-  freeBlock(reinterpret_cast<char*>(segment));
-}
-
-template <typename T>
-T* CellArena::Segments<T>::allocate(size_t count) {
-  return reinterpret_cast<T*>(allocateBytes(count * sizeof(T)));
-}
-
-template <typename T>
-CellArena::Segments<T>::Segments(const Segments& other) : size_(other.size_) {
-  segments_.resize(other.segments_.size());
-  for (size_t segment = 0; segment < segments_.size(); ++segment) {
-    const size_t first = firstIndex(segment);
-    if (first >= size_) {
-      break;
-    }
-    const size_t capacity = kFirst << segment;
-    segments_[segment].reset(allocate(capacity));
-    std::memcpy(segments_[segment].get(), other.segments_[segment].get(),
-                std::min(capacity, size_ - first) * sizeof(T));
-  }
-}
-
-template <typename T>
-void CellArena::Segments<T>::grow() {
-  const size_t segment = segmentOf(size_);
-  if (segment >= segments_.size()) {
-    segments_.resize(segment + 1);
-  }
-  const size_t capacity = kFirst << segment;
-  if (!segments_[segment]) {
-    segments_[segment].reset(allocate(capacity));
-  }
-  const size_t used = size_ - firstIndex(segment);
-  tail_ = segments_[segment].get() + used;
-  room_ = capacity - used;
-}
-
-template <typename T>
-void CellArena::Segments<T>::truncate(size_t count) {
-  size_ = count;
-  // The next push finds its place again.
-  tail_ = nullptr;
-  room_ = 0;
-}
-
-template <typename T>
-void CellArena::Segments<T>::clear() {
-  segments_.clear();
-  truncate(0);
-}
-
-// The two widths of ends, both needed where the header's inline code runs.
-template class CellArena::Segments<uint32_t>;
-template class CellArena::Segments<uint64_t>;
-
-CellArena::CellArena(uint64_t narrowLimit) : narrowLimit_(narrowLimit) {}
-
 CellArena::CellArena(const CellArena& other)
-    : narrowEnds_(other.narrowEnds_),
-      wideEnds_(other.wideEnds_),
-      size_(other.size_),
-      end_(other.end_),
-      narrowLimit_(other.narrowLimit_),
-      wide_(other.wide_) {
+    : ends_(other.ends_), end_(other.end_), textLimit_(other.textLimit_) {
   blocks_.resize(other.blocks_.size());
   for (size_t block = 0; block < blocks_.size(); ++block) {
     const uint64_t base = blockBase(block);
@@ -103,22 +35,9 @@ CellArena::CellArena(const CellArena& other)
   }
 }
 
-void CellArena::pushWideEnd(uint64_t end) {
-  if (!wide_) {
-    try {
-      for (size_t i = 0; i < narrowEnds_.size(); ++i) {
-        wideEnds_.push(narrowEnds_[i]);
-      }
-    } catch (...) {
-      // Out of memory: the narrow ends stay in use, and a later try starts
-      // from no wide end.
-      wideEnds_.clear();
-      throw;
-    }
-    narrowEnds_.clear();
-    wide_ = true;
-  }
-  wideEnds_.push(end);
+void CellArena::growEnds(size_t count) {
+  constexpr size_t kFirstEnds = 16;
+  ends_.reserve(std::max({ends_.size() + count, 2 * ends_.capacity(), kFirstEnds}));
 }
 
 uint64_t CellArena::placeInLaterBlock(uint64_t length) {
@@ -130,6 +49,9 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
     } while (blockBase(block + 1) - blockBase(block) < length);
     position = blockBase(block);
   }
+  if (position + length > textLimit_) {
+    throw std::length_error("a column's text would pass the limit of its 32-bit ends");
+  }
   if (block >= blocks_.size()) {
     blocks_.resize(block + 1);
   }
@@ -137,66 +59,89 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
     blocks_[block].reset(allocateBytes(blockBase(block + 1) - blockBase(block)));
   }
   tailBase_ = blockBase(block);
-  tailLimit_ = blockBase(block + 1);
+  tailLimit_ = std::min(blockBase(block + 1), uint64_t{textLimit_});
   tailBytes_ = blocks_[block].get();
   return position;
 }
 
 void CellArena::appendCopies(std::string_view cell, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    append(cell);
+  const size_t before = size();
+  try {
+    roomForEnds(count);
+    if (cell.empty()) {
+      ends_.insert(ends_.end(), count, static_cast<uint32_t>(end_));
+      return;
+    }
+    // As many copies as the tail block holds go in one loop without checks.
+    // `cell` may lie in this arena: the copies go after its bytes.
+    const size_t length = cell.size();
+    while (count > 0) {
+      uint64_t position = place(length);
+      const size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
+      char* out = tailAt(position);
+      for (size_t k = 0; k < fit; ++k) {
+        std::memcpy(out, cell.data(), length);
+        out += length;
+        position += length;
+        ends_.push_back(static_cast<uint32_t>(position));
+      }
+      end_ = position;
+      count -= fit;
+    }
+  } catch (...) {
+    truncate(before);
+    throw;
   }
 }
 
 void CellArena::appendRange(const CellArena& source, size_t from, size_t count) {
-  const size_t last = from + count;
-  size_t next = from;
-  while (next < last) {
-    const uint64_t firstEnd = source.endAt(next);
-    const uint64_t previous = source.startAt(next);
-    if (firstEnd == previous) {
-      pushEnd(end_);
-      ++size_;
-      ++next;
-      continue;
-    }
-    // A run: the cells whose text follows on in one source block and fits
-    // in one block here, copied with one memcpy.
-    const size_t sourceBlock = blockOf(firstEnd - 1);
-    const uint64_t sourceBase = blockBase(sourceBlock);
-    const uint64_t sourceLimit = blockBase(sourceBlock + 1);
-    const uint64_t start = std::max(previous, sourceBase);
-    const uint64_t position = place(firstEnd - start);
-    const uint64_t limit = tailLimit_;
-    uint64_t runEnd = firstEnd;
-    pushEnd(position + (firstEnd - start));
-    ++size_;
-    ++next;
+  const size_t before = size();
+  try {
+    roomForEnds(count);
+    const size_t last = from + count;
+    size_t next = from;
     while (next < last) {
-      const uint64_t end = source.endAt(next);
-      if (end > sourceLimit || position + (end - start) > limit) {
-        break;
+      const uint64_t firstEnd = source.ends_[next];
+      const uint64_t previous = next == 0 ? 0 : source.ends_[next - 1];
+      if (firstEnd == previous) {
+        ends_.push_back(static_cast<uint32_t>(end_));
+        ++next;
+        continue;
       }
-      pushEnd(position + (end - start));
-      ++size_;
+      // A run: the cells whose text follows on in one source block and fits
+      // in one block here, copied with one memcpy.
+      const size_t sourceBlock = blockOf(firstEnd - 1);
+      const uint64_t sourceBase = blockBase(sourceBlock);
+      const uint64_t sourceLimit = blockBase(sourceBlock + 1);
+      const uint64_t start = std::max(previous, sourceBase);
+      const uint64_t position = place(firstEnd - start);
+      const uint64_t limit = tailLimit_;
+      uint64_t runEnd = firstEnd;
+      ends_.push_back(static_cast<uint32_t>(position + (firstEnd - start)));
       ++next;
-      runEnd = end;
+      while (next < last) {
+        const uint64_t end = source.ends_[next];
+        if (end > sourceLimit || position + (end - start) > limit) {
+          break;
+        }
+        ends_.push_back(static_cast<uint32_t>(position + (end - start)));
+        ++next;
+        runEnd = end;
+      }
+      std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
+                  runEnd - start);
+      end_ = position + (runEnd - start);
     }
-    std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
-                runEnd - start);
-    end_ = position + (runEnd - start);
+  } catch (...) {
+    truncate(before);
+    throw;
   }
 }
 
 void CellArena::truncate(size_t count) {
-  size_ = count;
+  ends_.resize(count);
+  end_ = count == 0 ? 0 : ends_[count - 1];
   tailLimit_ = 0;
-  end_ = count == 0 ? 0 : endAt(count - 1);
-  if (wide_) {
-    wideEnds_.truncate(count);
-  } else {
-    narrowEnds_.truncate(count);
-  }
 }
 
 bool operator==(const CellRange& a, const CellRange& b) {

@@ -6,8 +6,9 @@
 #include <new>
 
 #ifdef DB_BLOCK_FAULTS
-// Defined by the allocation-failure test, which is the one build that
-// compiles this file with DB_BLOCK_FAULTS: whether this allocation fails.
+// Defined by the tests that compile this file with DB_BLOCK_FAULTS (the
+// allocation-failure and allocation-count tests): whether this allocation
+// fails. The library itself is never built with it.
 bool blockAllocationFails();
 #endif
 

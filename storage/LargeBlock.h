@@ -4,12 +4,19 @@
 
 #include "Export.h"
 
-// Memory for the large blocks of the cell arenas and the command log,
-// uninitialised, so that pages are faulted in only as the blocks fill. A
-// block asked for with `hugePages` is aligned to kHugePage and advised to the
-// kernel as a candidate for huge pages (where the system offers them on
-// advice): a million INSERTs then take a fifth of the page faults and half
-// the system time, as bench/shell_vs_sqlite.sh shows in its CPU times.
+// Memory for the large blocks of the cell arenas (text and ends) and of the
+// command log, uninitialised, so that pages are faulted in only as the blocks
+// fill. Every such block comes from allocateBlock. A block asked for with
+// `hugePages` is aligned to kHugePage and advised to the kernel as a
+// candidate for huge pages (where the system offers them on advice).
+//
+// What huge pages pay, on the 1M INSERTs of bench/shell_vs_sqlite.sh, against
+// a build whose blocks all take small pages (hyperfine, 8 rounds of 5 runs,
+// the builds alternating, pinned to one core; faults and peak from
+// /usr/bin/time): 0.179 s against 0.226 s, system time 0.049 s against
+// 0.066 s, 3,920 page faults against 20,200, for a peak of 76.4 MiB against
+// 70.1 MiB. `bench/shell_vs_sqlite.sh --baseline OTHER_BUILD build/release`
+// races two builds the same way.
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Throws std::bad_alloc when there is no memory.

@@ -1,7 +1,9 @@
 // Counts the heap allocations of the shell's line path: once warmed up, an
 // INSERT line allocates nothing of its own. What remains is the growth of the
 // cells and of the command log, which is amortised: a few allocations over
-// many thousand lines. This executable replaces the global operator new.
+// many thousand lines. Memory comes from two places, both counted: the global
+// operator new, which this executable replaces, and the block allocator of
+// the cells and the log, built into this executable with its counting hook.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,14 +14,18 @@
 #include <vector>
 
 #include "language/Parserv4.h"
+#include "storage/LargeBlock.h"
 #include "tests/support/Output.h"
 
 namespace {
 
-// Whether operator new counts, and what it counted.
+// Whether the allocators count, and what they counted.
 struct Counter {
   bool counting = false;
+  // By operator new.
   size_t allocations = 0;
+  // By allocateBlock.
+  size_t blocks = 0;
 };
 
 Counter& counter() {
@@ -56,23 +62,37 @@ void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
+// The block allocator's hook (storage/LargeBlock.cpp built into this test
+// with DB_BLOCK_FAULTS): counts every block asked for and fails none.
+bool blockAllocationFails() {
+  if (counter().counting) {
+    ++counter().blocks;
+  }
+  return false;
+}
+
 namespace {
 
-// The allocations made while `lines` go through one LineParser, after the
-// lines of `warmUp` went through it.
-size_t countAllocations(DBEngine& engine, const std::vector<std::string>& warmUp,
-                        const std::vector<std::string>& lines) {
+// The allocations of either kind made while `lines` go through one
+// LineParser, after the lines of `warmUp` went through it.
+Counter countAllocations(DBEngine& engine, const std::vector<std::string>& warmUp,
+                         const std::vector<std::string>& lines) {
   SilencedStdout silenced;
   LineParser parser;
   for (const std::string& line : warmUp) {
     parser.parse(line, engine);
   }
-  counter() = {true, 0};
+  counter() = {true, 0, 0};
   for (const std::string& line : lines) {
     parser.parse(line, engine);
   }
   counter().counting = false;
-  return counter().allocations;
+  return counter();
+}
+
+void print(const Counter& counted, int lines) {
+  std::cout << "[ counted  ] " << counted.allocations << " allocations and " << counted.blocks
+            << " blocks over " << lines << " lines\n";
 }
 
 // `count` INSERT lines of three distinct short values each, from `first` on.
@@ -109,12 +129,14 @@ TEST(LineAllocationTest, InsertLinesAllocateOnlyAsTheirStorageGrows) {
     std::vector<std::string> warmUp = {c.create};
     const std::vector<std::string> first = insertLines(c.table, 0, kWarmUp);
     warmUp.insert(warmUp.end(), first.begin(), first.end());
-    const size_t counted = countAllocations(engine, warmUp, insertLines(c.table, kWarmUp, kLines));
+    const Counter counted = countAllocations(engine, warmUp, insertLines(c.table, kWarmUp, kLines));
     ASSERT_EQ(engine.findTable(c.table)->tupleCount(), kWarmUp + kLines);
     // Three columns and the log grow by doubling or in blocks: a few dozen
     // allocations at most, where one per line would make fifty thousand.
-    EXPECT_LE(counted, static_cast<size_t>(kLines / 1000));
-    std::cout << "[ counted  ] " << counted << " allocations over " << kLines << " lines\n";
+    EXPECT_LE(counted.allocations + counted.blocks, static_cast<size_t>(kLines / 1000));
+    // The text and the ends of the cells take blocks as they grow.
+    EXPECT_GE(counted.blocks, 1U);
+    print(counted, kLines);
   }
 }
 
@@ -124,22 +146,35 @@ TEST(LineAllocationTest, InsertLinesIntoATableWithoutColumnsGrowOnlyTheLog) {
   std::vector<std::string> withCreate = {"CREATE TABLE E ( ) ;"};
   withCreate.insert(withCreate.end(), warmUp.begin(), warmUp.end());
   const std::vector<std::string> lines(kLines, "INSERT  INTO\tE VALUES FROM ( )   ;");
-  const size_t counted = countAllocations(engine, withCreate, lines);
-  // The log of about 1.7 MB grows from its warm-up size by doubling or in
-  // blocks; nothing else allocates.
-  EXPECT_LE(counted, 12U);
-  std::cout << "[ counted  ] " << counted << " allocations over " << kLines << " lines\n";
+  const Counter counted = countAllocations(engine, withCreate, lines);
+  // The log of about 1.7 MB grows from its warm-up size in blocks of 2 MiB;
+  // nothing else allocates.
+  EXPECT_LE(counted.allocations + counted.blocks, 12U);
+  print(counted, kLines);
 }
 
 TEST(LineAllocationTest, TheCountSeesTheLibraryPathAllocate) {
   // The library's TokenList holds a std::string per token, and the counter
   // sees them: a count of zero above is not a counter that never counts.
   SilencedStdout silenced;
-  counter() = {true, 0};
+  counter() = {true, 0, 0};
   const TokenList tokens = tokenize("INSERT INTO a_table_of_long_name VALUES FROM ( 1 ) ;");
   counter().counting = false;
   EXPECT_EQ(tokens.size(), 9);
   EXPECT_GE(counter().allocations, 2U);
+}
+
+TEST(LineAllocationTest, TheCountSeesTheBlocksOfTheCellsAndTheLog) {
+  // A fresh database takes its first blocks at its first lines: the log's at
+  // the CREATE, each column's text at the first INSERT. A count of blocks
+  // that stays low above is not a counter that never counts.
+  DBEngine engine;
+  const Counter counted = countAllocations(engine, {},
+                                           {"CREATE TABLE T ( a VARCHAR(20) , b INTEGER ) ;",
+                                            "INSERT INTO T VALUES FROM ( \"x\" , 1 ) ;"});
+  ASSERT_EQ(engine.findTable("T")->tupleCount(), 1);
+  EXPECT_GE(counted.blocks, 3U);
+  print(counted, 2);
 }
 
 }  // namespace

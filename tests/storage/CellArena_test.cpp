@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,6 @@ TEST(CellArenaTest, CellsComeBackAsAppended) {
     }
     EXPECT_EQ(arena.size(), cells.size());
     EXPECT_EQ(contents(arena), cells);
-    EXPECT_FALSE(arena.wide());
   }
 }
 
@@ -102,30 +102,89 @@ TEST(CellArenaTest, AppendRangeCopiesAnyStretch) {
   }
 }
 
-// Past the limit of 4-byte ends every end is kept in 8 bytes, and every cell
-// still reads back; a low limit stands in for 4 GiB.
-TEST(CellArenaTest, EndsWidenPastTheNarrowLimit) {
-  CellArena arena(1000);
-  Cells cells;
-  for (int i = 0; i < 300; ++i) {
-    cells.push_back(std::string(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26)));
-    arena.append(cells.back());
+// Copies fill each block as far as they fit whole, then go on in the next:
+// lengths that divide the blocks and that do not, one longer than the first
+// blocks, empty, and a cell of the arena itself.
+TEST(CellArenaTest, AppendCopiesRunsAcrossBlocks) {
+  struct Case {
+    std::string before;
+    std::string cell;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"", "abcdefg", 500}, {"x", std::string(64, 'm'), 40},  {"", std::string(100, 'l'), 30},
+      {"yy", "", 300},      {std::string(63, 'q'), "z", 130}, {"", "ab", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell.size());
+    CellArena arena;
+    arena.append(c.before);
+    arena.appendCopies(c.cell, c.count);
+    Cells expected = {c.before};
+    expected.insert(expected.end(), c.count, c.cell);
+    EXPECT_EQ(contents(arena), expected);
   }
-  EXPECT_TRUE(arena.wide());
-  EXPECT_EQ(contents(arena), cells);
+  CellArena arena;
+  arena.append("own");
+  arena.appendCopies(arena.at(0), 100);
+  EXPECT_EQ(contents(arena), Cells(101, "own"));
+}
 
-  const CellArena copy = arena;
-  EXPECT_TRUE(copy.wide());
-  EXPECT_EQ(contents(copy), cells);
+// Past the text limit (4 GiB, lowered here) every kind of append throws
+// std::length_error and leaves the arena as it was; what came before still
+// reads back, and appends that fit still work.
+TEST(CellArenaTest, AppendsPastTheTextLimitThrowAndChangeNothing) {
+  constexpr uint32_t kLimit = 1000;
+  CellArena source;
+  for (int i = 0; i < 40; ++i) {
+    source.append(std::string(30, static_cast<char>('a' + i % 26)));
+  }
+  struct Case {
+    const char* name;
+    void (*overflow)(CellArena& arena, const CellArena& source);
+  };
+  const Case cases[] = {
+      {"append", [](CellArena& a, const CellArena&) { a.append(std::string(200, 'x')); }},
+      {"append at the limit's edge",
+       [](CellArena& a, const CellArena&) { a.append(std::string(kLimit, 'x')); }},
+      {"appendCopies", [](CellArena& a, const CellArena&) { a.appendCopies("yyyyy", 100); }},
+      {"appendRange", [](CellArena& a, const CellArena& s) { a.appendRange(s, 0, s.size()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellArena arena(kLimit);
+    Cells cells;
+    // 660 bytes of text ending at 908, with blocks partly used and one skipped.
+    for (int i = 0; i < 10; ++i) {
+      cells.push_back(std::string(i == 5 ? 300 : 40, static_cast<char>('A' + i)));
+      cells.push_back("");
+    }
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    EXPECT_THROW(c.overflow(arena, source), std::length_error);
+    EXPECT_EQ(contents(arena), cells);
+    // The limit is on the bytes of text; an empty cell and a short one fit.
+    arena.append("");
+    arena.append("end");
+    cells.push_back("");
+    cells.push_back("end");
+    EXPECT_EQ(contents(arena), cells);
+    const CellArena copy = arena;
+    EXPECT_EQ(contents(copy), cells);
+  }
+}
 
-  CellArena target(1000);
-  target.appendRange(arena, 0, arena.size());
-  EXPECT_EQ(contents(target), cells);
-  target.truncate(10);
-  target.append("after");
-  Cells expected(cells.begin(), cells.begin() + 10);
-  expected.push_back("after");
-  EXPECT_EQ(contents(target), expected);
+// Up to the limit every byte is usable: the last cell ends on it exactly.
+TEST(CellArenaTest, TextFillsUpToTheLimit) {
+  CellArena arena(64 + 128);
+  arena.append(std::string(64, 'a'));
+  arena.append(std::string(128, 'b'));
+  EXPECT_EQ(contents(arena), (Cells{std::string(64, 'a'), std::string(128, 'b')}));
+  EXPECT_THROW(arena.append("c"), std::length_error);
+  arena.truncate(1);
+  arena.append(std::string(100, 'c'));
+  EXPECT_EQ(contents(arena), (Cells{std::string(64, 'a'), std::string(100, 'c')}));
 }
 
 TEST(CellArenaTest, TruncateThenAppendReusesThePlace) {
@@ -162,43 +221,64 @@ TEST(CellArenaTest, CopyIsIndependent) {
 }
 
 // Random cells of random lengths, in bulk and one by one, against a vector
-// of strings that does the same.
+// of strings that does the same. Under a low text limit many appends are
+// refused, and a refused append must change nothing.
 TEST(CellArenaTest, AgreesWithAVectorOfStrings) {
   std::mt19937 random(7);
-  for (uint64_t limit : {uint64_t{UINT32_MAX}, uint64_t{5000}}) {
+  for (uint32_t limit : {uint32_t{UINT32_MAX}, uint32_t{5000}}) {
     SCOPED_TRACE(limit);
     CellArena arena(limit);
     CellArena other;
     Cells model;
     Cells otherModel;
+    int refused = 0;
+    // Runs `change` on the arena and, unless it throws, `follow` on the model.
+    const auto attempt = [&refused](auto change, auto follow) {
+      try {
+        change();
+      } catch (const std::length_error&) {
+        ++refused;
+        return;
+      }
+      follow();
+    };
     for (int step = 0; step < 4000; ++step) {
       const unsigned pick = random() % 10;
       const size_t length = random() % 8 == 0 ? random() % 700 : random() % 6;
       const std::string cell(length, static_cast<char>('a' + random() % 26));
       if (pick < 5) {
-        arena.append(cell);
-        model.push_back(cell);
+        attempt([&] { arena.append(cell); }, [&] { model.push_back(cell); });
       } else if (pick < 7) {
         other.append(cell);
         otherModel.push_back(cell);
       } else if (pick < 8 && !otherModel.empty()) {
         const size_t from = random() % otherModel.size();
         const size_t count = random() % (otherModel.size() - from + 1);
-        arena.appendRange(other, from, count);
-        model.insert(model.end(), otherModel.begin() + static_cast<std::ptrdiff_t>(from),
-                     otherModel.begin() + static_cast<std::ptrdiff_t>(from + count));
+        attempt([&] { arena.appendRange(other, from, count); },
+                [&] {
+                  model.insert(model.end(), otherModel.begin() + static_cast<std::ptrdiff_t>(from),
+                               otherModel.begin() + static_cast<std::ptrdiff_t>(from + count));
+                });
       } else if (pick < 9) {
         const size_t count = random() % 4;
-        arena.appendCopies(cell, count);
-        model.insert(model.end(), count, cell);
+        attempt([&] { arena.appendCopies(cell, count); },
+                [&] { model.insert(model.end(), count, cell); });
       } else if (!model.empty() && random() % 4 == 0) {
         const size_t keep = random() % model.size();
         arena.truncate(keep);
         model.resize(keep);
       }
+      if (step % 500 == 0) {
+        ASSERT_EQ(contents(arena), model);
+      }
     }
     EXPECT_EQ(contents(arena), model);
     EXPECT_EQ(contents(other), otherModel);
+    if (limit == UINT32_MAX) {
+      EXPECT_EQ(refused, 0);
+    } else {
+      EXPECT_GT(refused, 0);
+    }
   }
 }
 
@@ -211,13 +291,10 @@ TEST(CellRangeTest, ViewsCellsInOrder) {
   EXPECT_EQ(range.size(), 3U);
   EXPECT_EQ(range[2], "yz");
   Cells seen;
-  for (std::string_view cell : range) {
-    seen.emplace_back(cell);
-  }
+  range.forEach([&seen](size_t, std::string_view cell) { seen.emplace_back(cell); });
   EXPECT_EQ(seen, (Cells{"x", "", "yz"}));
-  EXPECT_EQ(range.end() - range.begin(), 3);
   EXPECT_TRUE(CellRange().empty());
-  EXPECT_EQ(CellRange().begin(), CellRange().end());
+  CellRange().forEach([](size_t, std::string_view) { ADD_FAILURE() << "a cell of no column"; });
 
   CellArena same;
   CellArena shorter;
