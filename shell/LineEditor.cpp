@@ -105,13 +105,16 @@ std::vector<std::string> boundSequences() {
 
 // The signals caught while a line is read, in the order of savedActions_,
 // and what the handler noted of each. A signal handler reaches no object,
-// so the notes are the one state kept at file scope.
-constexpr int kCaughtSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+// so the notes are the one state kept at file scope. The last three end the
+// process: gEnding holds the one that came.
+constexpr int kCaughtSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr size_t kFirstEnding = 4;
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::sig_atomic_t gInterrupted = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gStopRequested = 0;
 volatile std::sig_atomic_t gContinued = 0;
+volatile std::sig_atomic_t gEnding = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void noteSignal(int signal) {
@@ -125,11 +128,24 @@ void noteSignal(int signal) {
     case SIGTSTP:
       gStopRequested = 1;
       break;
-    default:
+    case SIGCONT:
       gContinued = 1;
+      break;
+    default:
+      gEnding = signal;
       break;
   }
 }
+
+size_t indexOf(int signal) {
+  return static_cast<size_t>(
+      std::find(std::begin(kCaughtSignals), std::end(kCaughtSignals), signal) -
+      std::begin(kCaughtSignals));
+}
+
+// Ctrl-Z and the signals that end the process stay ignored when the shell
+// was started with them ignored (no job control, nohup).
+bool staysIgnored(int signal) { return signal == SIGTSTP || indexOf(signal) >= kFirstEnding; }
 
 sigset_t caughtSet() {
   sigset_t set;
@@ -342,6 +358,9 @@ int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
 
 int LineEditor::readByte(char& byte) {
   while (true) {
+    if (gEnding != 0) {
+      endBySignal(gEnding);
+    }
     if (gInterrupted != 0) {
       errno = EINTR;
       return -1;
@@ -425,11 +444,15 @@ void LineEditor::catchSignals() {
   gResized = 0;
   gStopRequested = 0;
   gContinued = 0;
+  gEnding = 0;
   const sigset_t caught = caughtSet();
   sigprocmask(SIG_BLOCK, &caught, &savedMask_);
   waitMask_ = savedMask_;
-  for (const int signal : kCaughtSignals) {
-    sigdelset(&waitMask_, signal);
+  for (size_t i = 0; i < savedActions_.size(); ++i) {
+    // A signal that ends the process and was found blocked stays blocked.
+    if (i < kFirstEnding || sigismember(&savedMask_, kCaughtSignals[i]) == 0) {
+      sigdelset(&waitMask_, kCaughtSignals[i]);
+    }
   }
   // No SA_RESTART: a signal ends the wait for a key.
   struct sigaction catching {};
@@ -438,10 +461,9 @@ void LineEditor::catchSignals() {
   catching.sa_flags = 0;
   for (size_t i = 0; i < savedActions_.size(); ++i) {
     sigaction(kCaughtSignals[i], &catching, &savedActions_[i]);
-  }
-  // A shell that ignores Ctrl-Z (no job control) keeps ignoring it.
-  if (savedActions_[2].sa_handler == SIG_IGN) {
-    sigaction(SIGTSTP, &savedActions_[2], nullptr);
+    if (staysIgnored(kCaughtSignals[i]) && savedActions_[i].sa_handler == SIG_IGN) {
+      sigaction(kCaughtSignals[i], &savedActions_[i], nullptr);
+    }
   }
 }
 
@@ -451,6 +473,13 @@ void LineEditor::restoreSignals() {
   sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
   for (size_t i = 0; i < savedActions_.size(); ++i) {
     sigaction(kCaughtSignals[i], &savedActions_[i], nullptr);
+  }
+  // A signal that ends the process came then: the terminal is already back
+  // to its settings, and it goes to the disposition found.
+  if (gEnding != 0) {
+    const int signal = gEnding;
+    gEnding = 0;
+    std::raise(signal);
   }
 }
 
@@ -482,6 +511,27 @@ void LineEditor::suspend() {
   catching.sa_handler = &noteSignal;
   sigemptyset(&catching.sa_mask);
   sigaction(SIGTSTP, &catching, nullptr);
+  resume();
+}
+
+void LineEditor::endBySignal(int signal) {
+  gEnding = 0;
+  moveBelowLine();
+  emit(kPasteOff);
+  el_set(editor_, EL_PREP_TERM, 0);
+  // Ends the process as the signal would have without the editor.
+  sigaction(signal, &savedActions_[indexOf(signal)], nullptr);
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, signal);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  std::raise(signal);
+  // A handler of the program's took it and returned: the line is read on.
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  struct sigaction catching {};
+  catching.sa_handler = &noteSignal;
+  sigemptyset(&catching.sa_mask);
+  sigaction(signal, &catching, nullptr);
   resume();
 }
 

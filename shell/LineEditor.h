@@ -34,9 +34,10 @@ class LineEditor {
   // "\n", into `line`. Ctrl-C discards the line being typed and prompts again.
   // Returns false at the end of input (Ctrl-D on an empty line) or on a read
   // error, after moving the cursor to a line of its own. While it reads, it
-  // catches SIGINT, SIGWINCH, SIGTSTP and SIGCONT and has bracketed paste on;
-  // it returns with the dispositions and the signal mask it found, and with
-  // bracketed paste off.
+  // catches SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP and SIGQUIT
+  // and has bracketed paste on; it returns with the dispositions and the
+  // signal mask it found, and with bracketed paste off. SIGTERM, SIGHUP and
+  // SIGQUIT end the process as before, with the terminal given back first.
   bool next(std::string& line);
 
   const DBEngine& engine() const { return engine_; }
@@ -70,6 +71,10 @@ class LineEditor {
   void redrawForNewWidth();
   void suspend();
   void resume();
+  // SIGTERM, SIGHUP or SIGQUIT while a line is read: bracketed paste off and
+  // the terminal's settings back, then `signal` again with the disposition
+  // found, which ends the process.
+  void endBySignal(int signal);
 
   const DBEngine& engine_;
   std::string prompt_;
@@ -82,7 +87,7 @@ class LineEditor {
   std::deque<wchar_t> characters_;
   // The signals caught while a line is read, their dispositions and the
   // signal mask found before, and the mask the wait for a key runs with.
-  std::array<struct sigaction, 4> savedActions_{};
+  std::array<struct sigaction, 7> savedActions_{};
   sigset_t savedMask_{};
   sigset_t waitMask_{};
 };

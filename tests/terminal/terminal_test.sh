@@ -8,7 +8,7 @@
 # candidates), a line of over 8 KiB, a byte that is no character, pasted
 # lines, the log that SAVE writes, and Ctrl-D with exit status 0; then a
 # bracketed paste against the same lines piped in, a resize, and Ctrl-Z and
-# fg under an interactive bash.
+# fg under an interactive bash, and SIGTERM at the prompt.
 #
 # Usage: [KEEP_TMUX=1] terminal_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -544,6 +544,44 @@ wait_lines 'Command: EXIT' 1
 type_text 'echo "status $?"'
 tmux_ send-keys -t job Enter
 wait_lines 'status 0' 1
+
+# SIGTERM while the shell waits at the prompt ends it by that signal, with
+# the terminal back in its own settings and bracketed paste turned off last.
+# The pane keeps its terminal open after the shell ends (`exec cat`).
+target=ending
+printf -v command 'cd %q && sh -c '\''echo $$ >%q; exec "$0"'\'' %q; echo "status $?" >%q; exec cat' \
+  "$run_dir" "$work/ending.pid" "$shell" "$work/ending.status"
+tmux_ new-session -d -s ending -x 80 -y 20 "$command" || fail "tmux did not start"
+wait_prompts 1
+tmux_ pipe-pane -t ending -o "cat >>$work/ending.raw"
+pane_tty=$(tmux_ display -p -t ending '#{pane_tty}')
+# tty_flag FLAG: true when the pane's terminal settings list FLAG as it is.
+tty_flag() { stty -a -F "$pane_tty" | tr -s ' ;\n' '\n' | grep -qxF -- "$1"; }
+# last_paste_switch: the last bracketed paste sequence the pane received.
+last_paste_switch() { grep -aoE $'\e\\[\\?2004[hl]' "$work/ending.raw" | tail -n 1; }
+# An empty line, so that the prompt after it turns bracketed paste on while
+# the pane's output is recorded.
+tmux_ send-keys -t ending Enter
+wait_prompts 2
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(last_paste_switch) == $'\e[?2004h' ]] && tty_flag -icanon && tty_flag -echo; do
+  ((SECONDS < deadline)) || fail "the prompt had no bracketed paste on and no raw terminal"
+  sleep 0.05
+done
+shell_pid=$(cat "$work/ending.pid")
+[[ $(readlink "/proc/$shell_pid/exe") == "$shell" ]] || fail "no dbshell process of pid $shell_pid"
+kill -TERM "$shell_pid"
+wait_status "$work/ending.status"
+[[ $(cat "$work/ending.status") == "status $((128 + $(kill -l TERM)))" ]] ||
+  fail "SIGTERM at the prompt ended the shell with $(cat "$work/ending.status")"
+if ! tty_flag icanon || ! tty_flag echo; then
+  fail "after SIGTERM the terminal is left as: $(stty -F "$pane_tty")"
+fi
+deadline=$((SECONDS + kTimeoutSeconds))
+until [[ $(last_paste_switch) == $'\e[?2004l' ]]; do
+  ((SECONDS < deadline)) || fail "bracketed paste was left on after SIGTERM"
+  sleep 0.05
+done
 
 # A terminal on one side only: standard input at the terminal, standard
 # output to a file. The shell reads as from a pipe, so its output is that of
