@@ -11,6 +11,9 @@
 #include "engine/DBEngine.h"
 #include "engine/TupleSet.h"
 
+using dbshell::internal::tupleHashes;
+using dbshell::internal::TupleSet;
+
 namespace {
 
 // Whether every column of `table` holds as many cells as its first.

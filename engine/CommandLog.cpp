@@ -7,6 +7,8 @@
 
 #include "engine/FileReplace.h"
 
+namespace dbshell::internal {
+
 namespace {
 
 // The length of the prefix that `a` and `b` share, compared eight bytes at a
@@ -231,3 +233,5 @@ bool CommandLog::writeFile(const std::string& fileName) const {
   }
   return replaceFile(fileName, [this](std::ostream& out) { return writeTo(out); });
 }
+
+}  // namespace dbshell::internal

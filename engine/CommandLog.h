@@ -10,6 +10,8 @@
 #include "../storage/Export.h"
 #include "../storage/LargeBlock.h"
 
+namespace dbshell::internal {
+
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
 // INSERTs into one table share their first thirty bytes or so), so each line
@@ -71,3 +73,5 @@ class DBSHELL_EXPORT CommandLog {
   size_t lastSize_ = 0;
   bool lastWasReference_ = false;
 };
+
+}  // namespace dbshell::internal

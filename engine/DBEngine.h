@@ -46,7 +46,7 @@ class DBSHELL_EXPORT DBEngine {
   // REQUIRES: a line was stored since the last dropLastCommand.
   void dropLastCommand();
   // The command log, to read.
-  const CommandLog& commandLog() const { return commands_; }
+  const dbshell::internal::CommandLog& commandLog() const { return commands_; }
   // Writes the command log to "savefile.txt", as save(name) does.
   void save();
   // Writes the command log to `name` followed by ".txt", one line per entry,
@@ -110,7 +110,7 @@ class DBSHELL_EXPORT DBEngine {
 
   std::vector<Relation> relations_;
   // The command log, kept as the bytes of the file that save writes.
-  CommandLog commands_;
+  dbshell::internal::CommandLog commands_;
   // The name index, which lookups bring up to date first (so it is mutable):
   // the catalogue positions of the tables of each name, in catalogue order;
   // the name each position is listed under; and the positions whose table has

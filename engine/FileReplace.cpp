@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace dbshell::internal {
+
 namespace {
 
 // As many links as the kernel follows in one path before it gives up.
@@ -336,3 +338,5 @@ bool replaceFile(const std::string& path, const std::function<bool(std::ostream&
   }
   return writeBeside(target, &status, write);
 }
+
+}  // namespace dbshell::internal

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+namespace dbshell::internal {
+
 // Replaces the file `path` with what `write` puts into the stream it is
 // given, whole or not at all. A regular file, or a name that does not exist
 // yet, is written as a new file beside it, flushed to the disk, renamed over
@@ -20,3 +22,5 @@
 // (SIGKILL) may leave the new file, named `path` followed by ".tmp-" and six
 // letters and digits, beside the intact old one.
 bool replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+}  // namespace dbshell::internal

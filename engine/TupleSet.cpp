@@ -3,6 +3,8 @@
 #include <functional>
 #include <string_view>
 
+namespace dbshell::internal {
+
 namespace {
 
 // Folds the hash of one cell into the hash of the cells before it, so that
@@ -50,3 +52,5 @@ TupleSet::TupleSet(const Relation& first, const Relation& second, size_t capacit
   slots_.assign(slots, 0);
   mask_ = slots - 1;
 }
+
+}  // namespace dbshell::internal

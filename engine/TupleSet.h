@@ -8,6 +8,8 @@
 #include "../storage/Prefetch.h"
 #include "../storage/Relation.h"
 
+namespace dbshell::internal {
+
 // Returns the hash of each of the first `count` tuples of `table`, reading
 // the table column by column. Equal tuples hash equally; the same cells in
 // another order hash differently.
@@ -93,3 +95,5 @@ class TupleSet {
   std::vector<uint64_t> slots_;
   size_t mask_ = 0;
 };
+
+}  // namespace dbshell::internal

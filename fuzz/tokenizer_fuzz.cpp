@@ -16,6 +16,9 @@
 #include "language/Parserv4.h"
 #include "language/TokenViews.h"
 
+using dbshell::internal::tokenizeViews;
+using dbshell::internal::TokenViews;
+
 namespace {
 
 bool isSpace(char c) {

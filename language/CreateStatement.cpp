@@ -13,6 +13,9 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+using dbshell::internal::restAfter;
+using dbshell::internal::TokenCursor;
+
 namespace {
 
 // The declared length in a type token such as "VARCHAR(20)": a decimal

@@ -15,6 +15,14 @@
 #include "language/TokenViews.h"
 #include "language/UpdateDeleteStatements.h"
 
+using dbshell::internal::insertFromViews;
+using dbshell::internal::InsertScratch;
+using dbshell::internal::kCommandWords;
+using dbshell::internal::tokenizeViews;
+using dbshell::internal::TokenViews;
+using dbshell::internal::writeOut;
+using dbshell::internal::writeTokenListing;
+
 namespace {
 
 using Handler = TokenList (*)(TokenList, DBEngine&);

@@ -11,9 +11,13 @@
 
 class DBEngine;
 
+namespace dbshell::internal {
+
 // The command words, in the order in which the dispatcher tests them.
 inline constexpr std::array<std::string_view, 9> kCommandWords = {
     "INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
+
+}  // namespace dbshell::internal
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
 // Out of memory: as LineParser::parse.
@@ -34,5 +38,5 @@ class DBSHELL_EXPORT LineParser {
 
  private:
   std::vector<std::string_view> tokens_;
-  InsertScratch insert_;
+  dbshell::internal::InsertScratch insert_;
 };

@@ -7,6 +7,10 @@
 #include "engine/DBEngine.h"
 #include "language/TokenCursor.h"
 
+using dbshell::internal::insertFromViews;
+using dbshell::internal::InsertScratch;
+using dbshell::internal::restAfter;
+
 namespace {
 
 // Prints the column types a table expects, as INSERT's error messages end:
@@ -32,6 +36,8 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   const size_t read = insertFromViews(views, engine, scratch);
   return restAfter(std::move(tokens), read);
 }
+
+namespace dbshell::internal {
 
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 // INSERT INTO name VALUES FROM RELATION ... ;
@@ -134,3 +140,5 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
   syntaxError("Syntax error! 2");
   return cursor.read();
 }
+
+}  // namespace dbshell::internal

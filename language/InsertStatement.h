@@ -15,6 +15,8 @@ class DBEngine;
 // the front and returns the rest.
 DBSHELL_EXPORT TokenList insertCMD(TokenList tokens, DBEngine& engine);
 
+namespace dbshell::internal {
+
 // What INSERT keeps from one statement to the next, so that in the steady
 // state it allocates nothing: the table name and the values read, as views
 // over the tokens.
@@ -26,5 +28,7 @@ struct InsertScratch {
 // Runs INSERT on the views of the tokens after the command word (ending with
 // ";"), as insertCMD does on a TokenList, and returns how many tokens it
 // removed from the front; insertCMD returns the tokens after those.
-DBSHELL_EXPORT size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
-                                      InsertScratch& scratch);
+size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
+                       InsertScratch& scratch);
+
+}  // namespace dbshell::internal

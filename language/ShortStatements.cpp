@@ -6,6 +6,9 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+using dbshell::internal::syntaxError;
+using dbshell::internal::TokenCursor;
+
 namespace {
 
 // Returns whether the statement ends with ";"; prints kEndsTooSoon when not.

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace dbshell::internal {
+
 void syntaxError(const char* message) { std::cout << message << '\n'; }
 
 TokenList restAfter(TokenList tokens, size_t read) {
@@ -10,3 +12,5 @@ TokenList restAfter(TokenList tokens, size_t read) {
   }
   return tokens;
 }
+
+}  // namespace dbshell::internal

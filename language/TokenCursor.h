@@ -7,6 +7,8 @@
 
 #include "TokenList.h"
 
+namespace dbshell::internal {
+
 // The message of a statement that ends before its handler has read what it
 // needs. Nothing of such a statement is applied.
 inline constexpr const char* kEndsTooSoon = "Syntax error! the statement ends too soon.";
@@ -90,3 +92,5 @@ using ViewCursor = BasicTokenCursor<std::string_view>;
 // Returns `tokens` without its first `read` tokens: what a handler that read
 // them through a cursor hands back. REQUIRES: read <= tokens.size().
 TokenList restAfter(TokenList tokens, size_t read);
+
+}  // namespace dbshell::internal

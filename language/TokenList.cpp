@@ -5,6 +5,10 @@
 
 #include "language/TokenViews.h"
 
+using dbshell::internal::tokenizeViews;
+using dbshell::internal::TokenViews;
+using dbshell::internal::writeTokenListing;
+
 TokenList& TokenList::operator=(const TokenList& other) {
   if (this != &other) {
     tokens_.assign(other.begin(), other.end());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace dbshell::internal {
+
 namespace {
 
 constexpr std::string_view kEchoHead = "TokenList: ";
@@ -45,3 +47,5 @@ void tokenizeViews(std::string_view line, TokenViews& tokens) {
   *held++ = '\n';
   writeOut(std::string_view(echo.data(), static_cast<size_t>(held - echo.data())));
 }
+
+}  // namespace dbshell::internal

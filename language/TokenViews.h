@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace dbshell::internal {
+
 // The one definition of a token: a maximal run of bytes that are not token
 // blanks. The scanner finds the tokens of a text as views over it; the
 // tokenizers of the language (tokenizeViews, and tokenize, built on it) and
@@ -95,3 +97,5 @@ void writeTokenListing(const Tokens& tokens) {
     writeOut('\n');
   }
 }
+
+}  // namespace dbshell::internal

@@ -4,6 +4,10 @@
 
 #include "language/TokenCursor.h"
 
+using dbshell::internal::restAfter;
+using dbshell::internal::syntaxError;
+using dbshell::internal::TokenCursor;
+
 namespace {
 
 // DELETE FROM name ... ;  Parsed only: what follows FROM (the name, a WHERE

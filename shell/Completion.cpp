@@ -6,6 +6,10 @@
 #include "language/Dispatcher.h"
 #include "language/TokenViews.h"
 
+using dbshell::internal::isTokenBlank;
+using dbshell::internal::kCommandWords;
+using dbshell::internal::TokenScanner;
+
 namespace {
 
 // The whole tokens of `text`, split as the tokenizer splits a line.

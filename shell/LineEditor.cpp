@@ -25,6 +25,9 @@
 #include "language/TokenViews.h"
 #include "shell/Completion.h"
 
+using dbshell::internal::isTokenBlank;
+using dbshell::internal::kTokenBlanks;
+
 namespace {
 
 // Lines kept for recall; the oldest goes first.

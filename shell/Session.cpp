@@ -13,6 +13,8 @@
 #include "language/TokenViews.h"
 #include "shell/SampleDatabase.h"
 
+using dbshell::internal::writeOut;
+
 namespace {
 
 // Set by the SIGINT handler while a statement runs at a terminal. A signal

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <utility>
 
+using dbshell::internal::CellArena;
+
 Attribute::Attribute(std::string name, std::string type, bool key)
     : name_(std::move(name)), type_(std::move(type)), key_(key) {}
 

@@ -58,7 +58,7 @@ class DBSHELL_EXPORT Attribute {
   // The project's own views.
 
   // Every cell, in place.
-  CellRange cells() const { return CellRange(values_.get()); }
+  dbshell::internal::CellRange cells() const { return dbshell::internal::CellRange(values_.get()); }
   // Returns the cell at `index` in place; out of range: an empty view.
   std::string_view cellAt(int index) const;
   // Asks the processor for what cellAt(index) reads first, ahead of the call.
@@ -87,10 +87,10 @@ class DBSHELL_EXPORT Attribute {
 
  private:
   // The cells, for a change: a copy of its own when they are shared.
-  CellArena& writableCells();
+  dbshell::internal::CellArena& writableCells();
 
   // Null while the column has never held a cell (and after a move).
-  std::shared_ptr<CellArena> values_;
+  std::shared_ptr<dbshell::internal::CellArena> values_;
   std::string name_;
   std::string type_;
   bool key_ = false;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace dbshell::internal {
+
 // The tie between a stored table and the catalogue that holds it: the
 // catalogue's list of changed slots and the table's slot. It is no part of the
 // table's value. A table built by copy or move starts untied; an assignment
@@ -53,3 +55,5 @@ class CatalogueLink {
   std::vector<int>* changed_ = nullptr;
   int slot_ = 0;
 };
+
+}  // namespace dbshell::internal

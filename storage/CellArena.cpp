@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace dbshell::internal {
+
 namespace {
 
 // Allocates `bytes` bytes, uninitialised, so that the pages of a large block
@@ -155,3 +157,5 @@ bool operator==(const CellRange& a, const CellRange& b) {
   }
   return true;
 }
+
+}  // namespace dbshell::internal

@@ -13,6 +13,8 @@
 #include "LargeBlock.h"
 #include "Prefetch.h"
 
+namespace dbshell::internal {
+
 // A CellArena holds the cells of one column as bytes: the text of every cell
 // in byte blocks and, per cell, the end of its text as 4 bytes. Blocks double
 // in size and are never moved or resized, so growth copies no text, and a
@@ -76,7 +78,7 @@ class DBSHELL_EXPORT CellArena {
 
   // Asks the processor for the end of cell `index`, which at(index) reads.
   // REQUIRES: index < size().
-  void prefetch(size_t index) const { ::prefetch(&ends_[index]); }
+  void prefetch(size_t index) const { internal::prefetch(&ends_[index]); }
 
   // Appends `cell` as the last cell.
   void append(std::string_view cell) {
@@ -200,3 +202,5 @@ class CellRange {
   // Null for a column without cells.
   const CellArena* arena_ = nullptr;
 };
+
+}  // namespace dbshell::internal

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace dbshell::internal {
+
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS (the
 // allocation-failure and allocation-count tests): whether this allocation
@@ -40,3 +42,5 @@ char* allocateBlock(size_t bytes, bool hugePages) {
 void freeBlock(char* block) { free(block); }
 
 void BlockFree::operator()(char* block) const { freeBlock(block); }
+
+}  // namespace dbshell::internal

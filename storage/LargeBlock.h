@@ -4,6 +4,8 @@
 
 #include "Export.h"
 
+namespace dbshell::internal {
+
 // Memory for the large blocks of the cell arenas (text and ends) and of the
 // command log, uninitialised, so that pages are faulted in only as the blocks
 // fill. Every such block comes from allocateBlock. A block asked for with
@@ -28,3 +30,5 @@ void freeBlock(char* block);
 struct DBSHELL_EXPORT BlockFree {
   void operator()(char* block) const;
 };
+
+}  // namespace dbshell::internal

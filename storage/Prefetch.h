@@ -1,7 +1,11 @@
 #pragma once
 
+namespace dbshell::internal {
+
 // Asks the processor to start loading the cache line that holds `address`,
 // ahead of a read that would otherwise miss; it changes no result. The
 // union's hashed path issues these some tuples ahead, so that the misses of a
 // large set overlap: BM_Union in bench/Algebra_bench.cpp measures the gain.
 inline void prefetch(const void* address) { __builtin_prefetch(address); }
+
+}  // namespace dbshell::internal

@@ -80,5 +80,5 @@ class DBSHELL_EXPORT Relation {
   // What getAttributeByName hands back when no column has the name.
   Attribute detached_;
   // Not part of the table's value; copies and moves start untied.
-  CatalogueLink link_;
+  dbshell::internal::CatalogueLink link_;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using dbshell::internal::CommandLog;
+
 namespace {
 
 std::string written(const CommandLog& log) {

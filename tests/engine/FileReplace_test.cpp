@@ -20,6 +20,8 @@
 #include "engine/DBEngine.h"
 #include "tests/support/Output.h"
 
+using dbshell::internal::replaceFile;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+using dbshell::internal::tupleHashes;
+using dbshell::internal::TupleSet;
+
 namespace {
 
 using Rows = std::vector<Tuple>;

@@ -64,12 +64,14 @@ void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 // The block allocator's hook (storage/LargeBlock.cpp built into this test
 // with DB_BLOCK_FAULTS): counts every block asked for and fails none.
+namespace dbshell::internal {
 bool blockAllocationFails() {
   if (counter().counting) {
     ++counter().blocks;
   }
   return false;
 }
+}  // namespace dbshell::internal
 
 namespace {
 

@@ -25,8 +25,11 @@ if ((total == 0)); then
 fi
 # The name a symbol belongs to: its outermost class or function, after the
 # prefixes of typeinfo, vtables and guard variables and a template's return
-# type. The sanitizers' instrumentation adds symbols of its own.
-sed -E 's/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
+# type, and without the helpers' namespace (dbshell::internal), whose
+# exported classes the headers mark as they do the interface's. The
+# sanitizers' instrumentation adds symbols of its own.
+sed -E 's/dbshell::internal:://g;
+        s/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
         s/^(bool|void|unsigned char|char|int) (std::)/\2/' "$work/all" |
   grep -vE '^(__asan|__odr_asan|__sanitizer|__ubsan|__bss_start|_edata|_end|_init|_fini)' |
   sed -E 's/[(<].*//; s/::.*//; s/^[^ ]* //' | sort | uniq -c | awk '{ print $2, $1 }' >"$work/owners"
@@ -50,7 +53,7 @@ while read -r owner count; do
       own=$((own + count))
       grep -qxF "$owner" "$work/marked" || {
         echo "exported but not marked DBSHELL_EXPORT: $owner ($count symbols)"
-        grep -E "(^| )$owner($|[(<:])" "$work/all" | head -n 5
+        grep -E "(^| |:)$owner($|[(<:])" "$work/all" | head -n 5
         status=1
       }
       ;;
@@ -63,10 +66,11 @@ while read -r name; do
   }
 done <"$work/marked"
 for helper in syntaxError allocateBlock freeBlock writeOut tokenizeViews writeTokenListing \
-  tupleHashes prefetch TokenCursor ViewCursor TupleSet kEndsTooSoon; do
+  tupleHashes prefetch TokenCursor ViewCursor BasicTokenCursor TokenScanner restAfter TupleSet \
+  kEndsTooSoon kCommandWords InsertScratch insertFromViews replaceFile CatalogueLink CellRange; do
   if grep -qE "^$helper " "$work/owners"; then
     echo "an internal helper is exported: $helper"
-    grep -E "(^| )$helper($|[(<:])" "$work/all" | head -n 3
+    grep -E "(^| |:)$helper($|[(<:])" "$work/all" | head -n 3
     status=1
   fi
 done

@@ -13,26 +13,30 @@
 #include "language/Parserv4.h"
 
 namespace {
-int ownCalls = 0;
+// How many times the functions below were called.
+int& ownCalls() {
+  static int calls = 0;
+  return calls;
+}
 }  // namespace
 
 void syntaxError(const char* message) {
-  ++ownCalls;
+  ++ownCalls();
   std::printf("the program's syntaxError: %s\n", message);
 }
 
 char* allocateBlock(size_t bytes, bool /*hugePages*/) {
-  ++ownCalls;
+  ++ownCalls();
   return static_cast<char*>(std::malloc(bytes));
 }
 
 void freeBlock(char* block) {
-  ++ownCalls;
+  ++ownCalls();
   std::free(block);
 }
 
 void writeOut(std::string_view text) {
-  ++ownCalls;
+  ++ownCalls();
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -53,13 +57,13 @@ int main() {
     parser.parse("SHOW Pets ;", engine);
   }
   std::cout.flush();
-  if (ownCalls != 0) {
-    std::printf("the library called the program's functions %d times\n", ownCalls);
+  if (ownCalls() != 0) {
+    std::printf("the library called the program's functions %d times\n", ownCalls());
     return 1;
   }
   syntaxError("its own");
   freeBlock(allocateBlock(16, false));
   writeOut("the program's writeOut\n");
   std::fflush(stdout);
-  return ownCalls == 4 ? 0 : 1;
+  return ownCalls() == 4 ? 0 : 1;
 }

@@ -85,6 +85,7 @@ void* allocateAligned(size_t size, std::align_val_t alignment) {
 }  // namespace
 
 // The block allocator's hook (storage/LargeBlock.cpp built with DB_BLOCK_FAULTS).
+namespace dbshell::internal {
 bool blockAllocationFails() {
   if (allocationFails()) {
     ++faults().injected;
@@ -92,6 +93,7 @@ bool blockAllocationFails() {
   }
   return false;
 }
+}  // namespace dbshell::internal
 
 void* operator new(size_t size) { return allocate(size); }
 void* operator new[](size_t size) { return allocate(size); }

@@ -9,6 +9,8 @@
 
 #include "tests/support/Output.h"
 
+using dbshell::internal::CellRange;
+
 namespace {
 
 std::string displayed(const Attribute& column) {

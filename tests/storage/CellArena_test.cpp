@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+using dbshell::internal::CellArena;
+using dbshell::internal::CellRange;
+
 namespace {
 
 using Cells = std::vector<std::string>;

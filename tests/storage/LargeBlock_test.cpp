@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+using dbshell::internal::allocateBlock;
+using dbshell::internal::BlockFree;
+using dbshell::internal::kHugePage;
+
 namespace {
 
 // Blocks of either kind hold every byte asked for; huge-page blocks start on
