@@ -14,39 +14,20 @@ namespace {
 
 constexpr const char* kPrompt = "Enter DBMS Commands: ";
 
-// A person at a terminal: the editor shows the prompt and reads the line.
-void readFromTerminal(DBEngine& engine, Session& session) {
-  LineEditor editor(engine, kPrompt);
+// Runs each line that `readLine` reads until the input ends or standard
+// output fails. A line read after output failed is not run: the read flushed
+// what came before it.
+template <class ReadLine>
+void runLines(Session& session, ReadLine readLine) {
   std::string line;
   while (!session.outputFailed()) {
     bool read = false;
     try {
-      read = editor.next(line);
+      read = readLine(line);
     } catch (const std::bad_alloc&) {
       Session::reportOutOfMemory();
       continue;
     }
-    if (!read || session.outputFailed()) {
-      return;
-    }
-    session.run(line);
-  }
-}
-
-void readFromPipe(Session& session) {
-  LineReader input;
-  std::string line;
-  while (!session.outputFailed()) {
-    std::cout << kPrompt;
-    bool read = false;
-    try {
-      read = input.next(line);
-    } catch (const std::bad_alloc&) {
-      Session::reportOutOfMemory();
-      continue;
-    }
-    // The read flushed what came before: a line read after output failed
-    // is not run.
     if (!read || session.outputFailed()) {
       return;
     }
@@ -70,9 +51,15 @@ int main() {
   }
   try {
     if (atTerminal) {
-      readFromTerminal(engine, session);
+      // A person at a terminal: the editor shows the prompt and reads the line.
+      LineEditor editor(engine, kPrompt);
+      runLines(session, [&editor](std::string& line) { return editor.next(line); });
     } else {
-      readFromPipe(session);
+      LineReader input;
+      runLines(session, [&input](std::string& line) {
+        std::cout << kPrompt;
+        return input.next(line);
+      });
     }
   } catch (const std::bad_alloc&) {
     // The reader itself could not be set up.
