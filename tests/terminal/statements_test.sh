@@ -16,75 +16,13 @@ if (($# < 1)); then
   exit 2
 fi
 
-shell=$(realpath "$1")
-readonly kSkip=77
 readonly kTimeoutSeconds=20
-readonly kPrompt='Enter DBMS Commands: '
-case "${2^^}" in
-  1 | ON | YES | TRUE) ;;
-  *)
-    echo "SKIPPED: the shell was built without its line editor"
-    exit "$kSkip"
-    ;;
-esac
-if ! command -v tmux >/dev/null; then
-  echo "SKIPPED: tmux not found"
-  exit "$kSkip"
-fi
-
-work=$(mktemp -d)
-run_dir="$work/run"
-mkdir "$run_dir"
-unset TMUX
-tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-[[ -n ${KEEP_TMUX:-} ]] || trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g history-limit 50000
-set -g default-terminal screen
-CONF
-target=dbshell
-
-screen() { tmux_ capture-pane -p -J -S - -t "$target"; }
-
-fail() {
-  echo "FAILED: $*"
-  [[ -z ${KEEP_TMUX:-} ]] || echo "kept: $work"
-  echo "--- screen ---"
-  screen | cut -c1-160 | cat -A | tail -n 40
-  exit 1
-}
-
-# wait_until DESCRIPTION COMMAND...: runs COMMAND until it succeeds.
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + kTimeoutSeconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "$what: not within ${kTimeoutSeconds} s"
-    sleep 0.02
-  done
-}
+# shellcheck source=tests/terminal/tmux_support.sh
+source "$(dirname "$0")/tmux_support.sh" "$1" "${2:-}"
 
 count_lines() { screen | sed 's/ *$//' | grep -cxF -- "$1"; }
-has_lines() { (($(count_lines "$1") >= $2)); }
-prompts_shown() { (($(screen | grep -c -- "^$kPrompt") >= $1)); }
-
-type_text() {
-  local text=$1
-  if [[ $text == *';' ]]; then
-    tmux_ send-keys -t "$target" -l -- "${text%;}"
-    tmux_ send-keys -t "$target" '\;'
-  else
-    tmux_ send-keys -t "$target" -l -- "$text"
-  fi
-}
+has_lines() { at_least "$2" count_lines "$1"; }
+prompts_shown() { at_least "$1" prompt_count; }
 
 # The shell keeps the process of the `sh` that writes its pid and then runs it.
 printf -v command 'cd %q && sh -c '\''echo $$ >%q; exec "$0"'\'' %q; echo "status $?" >%q' \

@@ -21,109 +21,29 @@ if (($# < 1)); then
   exit 2
 fi
 
-shell=$(realpath "$1")
-have_editor=${2:-}
-readonly kSkip=77
 readonly kTimeoutSeconds=10
-readonly kPrompt='Enter DBMS Commands: '
-
-case "${have_editor^^}" in
-  1 | ON | YES | TRUE) ;;
-  *)
-    echo "SKIPPED: the shell was built without its line editor"
-    exit "$kSkip"
-    ;;
-esac
-if ! command -v tmux >/dev/null; then
-  echo "SKIPPED: tmux not found"
-  exit "$kSkip"
-fi
-
-work=$(mktemp -d)
-run_dir="$work/run"
-mkdir "$run_dir"
-unset TMUX
-tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-[[ -n ${KEEP_TMUX:-} ]] || trap cleanup EXIT
-
-# The pane stays readable after the shell ends; no status bar takes a row.
-cat >"$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g history-limit 20000
-set -g default-terminal screen
-CONF
-
-# The tmux session that the keys go to and the screen is read from.
-target=dbshell
-
-# The whole screen, scrollback included, wrapped lines joined, blanks kept.
-screen() { tmux_ capture-pane -p -J -S - -t "$target"; }
-
-fail() {
-  echo "FAILED: $*"
-  echo "--- screen ---"
-  screen | cut -c1-160 | cat -A | tail -n 60
-  exit 1
-}
+# shellcheck source=tests/terminal/tmux_support.sh
+source "$(dirname "$0")/tmux_support.sh" "$1" "${2:-}"
 
 # count_lines TEXT: how many screen lines equal TEXT exactly.
 count_lines() { screen | grep -cxF -- "$1"; }
 
+# trimmed_count TEXT: how many screen lines show TEXT, blanks after it aside:
+# the editor may clear the rest of a line with blanks.
+trimmed_count() { screen | sed 's/ *$//' | grep -cxF -- "$1"; }
+# holding_count TEXT: how many screen lines hold TEXT. The history search
+# shows its text on the row after the line, which the screen joins to the
+# line when the line fills its row.
+holding_count() { screen | sed 's/ *$//' | grep -cF -- "$1"; }
+
 # wait_lines TEXT COUNT: waits until COUNT screen lines equal TEXT.
-wait_lines() {
-  local deadline=$((SECONDS + kTimeoutSeconds))
-  until (($(count_lines "$1") >= $2)); do
-    ((SECONDS < deadline)) || fail "no $2 lines '$1' within ${kTimeoutSeconds} s"
-    sleep 0.05
-  done
-}
-
-# wait_input TEXT COUNT: waits until COUNT screen lines show TEXT, blanks
-# after it aside: the editor may clear the rest of a line with blanks.
-wait_input() {
-  local deadline=$((SECONDS + kTimeoutSeconds))
-  until (($(screen | sed 's/ *$//' | grep -cxF -- "$1") >= $2)); do
-    ((SECONDS < deadline)) || fail "no $2 lines '$1' within ${kTimeoutSeconds} s"
-    sleep 0.05
-  done
-}
-
-# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT. The
-# history search shows its text on the row after the line, which the screen
-# joins to the line when the line fills its row.
-wait_within() {
-  local deadline=$((SECONDS + kTimeoutSeconds))
-  until (($(screen | sed 's/ *$//' | grep -cF -- "$1") >= $2)); do
-    ((SECONDS < deadline)) || fail "no $2 lines holding '$1' within ${kTimeoutSeconds} s"
-    sleep 0.05
-  done
-}
-
+wait_lines() { wait_until "$2 lines '$1'" at_least "$2" count_lines "$1"; }
+# wait_input TEXT COUNT: waits until COUNT screen lines show TEXT.
+wait_input() { wait_until "$2 lines '$1'" at_least "$2" trimmed_count "$1"; }
+# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT.
+wait_within() { wait_until "$2 lines holding '$1'" at_least "$2" holding_count "$1"; }
 # wait_prompts COUNT: waits until COUNT prompts have been shown.
-wait_prompts() {
-  local deadline=$((SECONDS + kTimeoutSeconds))
-  until (($(screen | grep -c -- "^$kPrompt") >= $1)); do
-    ((SECONDS < deadline)) || fail "no $1 prompts within ${kTimeoutSeconds} s"
-    sleep 0.05
-  done
-}
-
-# type_text TEXT: types TEXT without Enter; a ";" at the end of a send-keys
-# argument would end tmux's command, so it goes as "\;".
-type_text() {
-  local text=$1
-  if [[ $text == *';' ]]; then
-    tmux_ send-keys -t "$target" -l -- "${text%;}"
-    tmux_ send-keys -t "$target" '\;'
-  else
-    tmux_ send-keys -t "$target" -l -- "$text"
-  fi
-}
+wait_prompts() { wait_until "$1 prompts" at_least "$1" prompt_count; }
 
 # A settings file in the home directory that the shell must not read: it
 # would make the key S type a word of its own.

@@ -1,0 +1,86 @@
+# shellcheck shell=bash disable=SC2034,SC2154  # the sourcing test sets kTimeoutSeconds and uses the rest
+# Shared by the tests that drive the shell at a real terminal through tmux.
+# Sourced with the test's arguments, DBSHELL HAVE_EDITOR, after the test has
+# set kTimeoutSeconds: exits 77 (skipped) when the shell has no line editor
+# or tmux is missing; otherwise sets up a scratch directory (run_dir, where
+# the shell runs), a tmux server of its own with `tmux_`, the session name
+# `target`, and the helpers below. KEEP_TMUX=1 leaves the server and the
+# scratch directory in place, to look at after a failure.
+
+shell=$(realpath "$1")
+readonly kSkip=77
+readonly kPrompt='Enter DBMS Commands: '
+case "${2^^}" in
+  1 | ON | YES | TRUE) ;;
+  *)
+    echo "SKIPPED: the shell was built without its line editor"
+    exit "$kSkip"
+    ;;
+esac
+if ! command -v tmux >/dev/null; then
+  echo "SKIPPED: tmux not found"
+  exit "$kSkip"
+fi
+
+work=$(mktemp -d)
+run_dir="$work/run"
+mkdir "$run_dir"
+unset TMUX
+tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+[[ -n ${KEEP_TMUX:-} ]] || trap cleanup EXIT
+
+# The pane stays readable after the shell ends; no status bar takes a row.
+cat >"$work/tmux.conf" <<'CONF'
+set -g remain-on-exit on
+set -g status off
+set -g history-limit 50000
+set -g default-terminal screen
+CONF
+
+# The tmux session that the keys go to and the screen is read from.
+target=dbshell
+
+# The whole screen, scrollback included, wrapped lines joined, blanks kept.
+screen() { tmux_ capture-pane -p -J -S - -t "$target"; }
+
+fail() {
+  echo "FAILED: $*"
+  [[ -z ${KEEP_TMUX:-} ]] || echo "kept: $work"
+  echo "--- screen ---"
+  screen | cut -c1-160 | cat -A | tail -n 60
+  exit 1
+}
+
+# wait_until DESCRIPTION COMMAND...: runs COMMAND until it succeeds, failing
+# with DESCRIPTION after kTimeoutSeconds.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + kTimeoutSeconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what: not within ${kTimeoutSeconds} s"
+    sleep 0.02
+  done
+}
+
+# at_least N COMMAND...: whether the number COMMAND prints is N or more.
+at_least() { (($("${@:2}") >= $1)); }
+
+# prompt_count: how many prompts the screen has shown.
+prompt_count() { screen | grep -c -- "^$kPrompt"; }
+
+# type_text TEXT: types TEXT without Enter; a ";" at the end of a send-keys
+# argument would end tmux's command, so it goes as "\;".
+type_text() {
+  local text=$1
+  if [[ $text == *';' ]]; then
+    tmux_ send-keys -t "$target" -l -- "${text%;}"
+    tmux_ send-keys -t "$target" '\;'
+  else
+    tmux_ send-keys -t "$target" -l -- "$text"
+  fi
+}
