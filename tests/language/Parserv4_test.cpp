@@ -682,6 +682,22 @@ struct Statement {
   std::string state;  // what state() gives afterwards
 };
 
+// Runs the statement on createNumbersTable's catalogue in a scratch
+// directory and checks what it prints, returns, ends the run with and leaves.
+void expectStatement(const Statement& statement) {
+  SCOPED_TRACE(statement.name);
+  const ScratchDirectory scratch;
+  DBEngine engine;
+  createNumbersTable(engine);
+  const Outcome outcome = run(statement.handler, statement.tokens, engine);
+  EXPECT_EQ(outcome.output, statement.output);
+  EXPECT_EQ(outcome.status, statement.status);
+  if (!statement.status) {
+    EXPECT_EQ(outcome.rest, statement.rest);
+  }
+  EXPECT_EQ(state(engine, scratch), statement.state);
+}
+
 // What state() gives for createNumbersTable's catalogue.
 constexpr const char* kNumbersState = "t: n INTEGER 0 key; s VARCHAR 10; rows 0 zero\n";
 
@@ -757,16 +773,7 @@ TEST(Parserv4Test, EveryHandlerTakesEmptyTokensAsTokens) {
   // empty value of an INTEGER column is stored as it is.
   const std::string kListing = "The values should be: INTEGER\nVARCHAR(10)\n";
   const std::string kTable = kNumbersState;
-  struct Case {
-    const char* name;
-    Handler handler;
-    Strings tokens;
-    std::string output;
-    Strings rest;
-    std::optional<int> status;
-    std::string state;  // the catalogue and the files afterwards
-  };
-  const Case cases[] = {
+  const Statement cases[] = {
       {"CREATE, empty table name",
        createCMD,
        {"TABLE", "", "(", "a", "INTEGER", ")", ";"},
@@ -845,35 +852,15 @@ TEST(Parserv4Test, EveryHandlerTakesEmptyTokensAsTokens) {
       {"SAVE, empty name", saveCMD, {"", ";"}, "", {";"}, {}, kTable + "file .txt\n"},
       {"CLOSE, empty name", closeCMD, {"", ";"}, "", {"", ";"}, {}, kTable},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ScratchDirectory scratch;
-    DBEngine engine;
-    createNumbersTable(engine);
-    const Outcome outcome = run(c.handler, c.tokens, engine);
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.output, c.output);
-    if (!c.status) {
-      EXPECT_EQ(outcome.rest, c.rest);
-    }
-    EXPECT_EQ(state(engine, scratch), c.state);
+  for (const Statement& c : cases) {
+    expectStatement(c);
   }
 }
 
 TEST(Parserv4Test, EveryHandlerRunsItsWholeStatement) {
   // The statements the cut lists come from, whole: each does its work.
   for (const Statement& statement : kStatements) {
-    SCOPED_TRACE(statement.name);
-    const ScratchDirectory scratch;
-    DBEngine engine;
-    createNumbersTable(engine);
-    const Outcome outcome = run(statement.handler, statement.tokens, engine);
-    EXPECT_EQ(outcome.output, statement.output);
-    EXPECT_EQ(outcome.status, statement.status);
-    if (!statement.status) {
-      EXPECT_EQ(outcome.rest, statement.rest);
-    }
-    EXPECT_EQ(state(engine, scratch), statement.state);
+    expectStatement(statement);
   }
 }
 
