@@ -414,22 +414,28 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
   }
   ASSERT_GT(count, 10U);
   std::cout << "[ points   ] " << count << " allocation points of start-up tried\n";
-  for (size_t k = 1; k <= count; ++k) {
-    SCOPED_TRACE(k);
-    DBEngine engine;
-    Session session(engine, /*atTerminal=*/true, nullptr);
-    FixedCapture output(size_t{1} << 16);
-    bool started = true;
-    {
-      StdoutRedirect redirect(&output);
-      faults() = Faults{};
-      faults().counting = true;
-      faults().failAt = k;
-      started = session.start();
-      faults().counting = false;
+  // The k-th allocation failing once, and every allocation from the k-th
+  // on failing (from the first: no memory at all).
+  for (const bool persistent : {false, true}) {
+    for (size_t k = 1; k <= count; ++k) {
+      SCOPED_TRACE(k);
+      SCOPED_TRACE(persistent ? "from then on" : "once");
+      DBEngine engine;
+      Session session(engine, /*atTerminal=*/true, nullptr);
+      FixedCapture output(size_t{1} << 16);
+      bool started = true;
+      {
+        StdoutRedirect redirect(&output);
+        faults() = Faults{};
+        faults().counting = true;
+        faults().failAt = k;
+        faults().persistent = persistent;
+        started = session.start();
+        faults().counting = false;
+      }
+      EXPECT_FALSE(started);
+      EXPECT_EQ(countLines(output.text(), kStartOutOfMemoryMessage), 1);
     }
-    EXPECT_FALSE(started);
-    EXPECT_EQ(countLines(output.text(), "Out of memory: the shell could not start."), 1);
   }
 }
 
