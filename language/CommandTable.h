@@ -102,6 +102,36 @@ inline constexpr std::array<std::string_view, kStatements.size()> kCommandWords 
   return words;
 }();
 
+// Whether the table is whole: command words distinct and not empty, every
+// fixed slot with its word, and a table name for each statement whose
+// completion offers that table's columns.
+constexpr bool wellFormed() {
+  for (size_t i = 0; i < kStatements.size(); ++i) {
+    const Statement& statement = kStatements[i];
+    if (statement.word.empty()) {
+      return false;
+    }
+    for (size_t j = i + 1; j < kStatements.size(); ++j) {
+      if (kStatements[j].word == statement.word) {
+        return false;
+      }
+    }
+    bool tableSlot = false;
+    for (const Slot& slot : statement.slots) {
+      const bool fixed = slot.kind == Slot::Kind::kKeyword || slot.kind == Slot::Kind::kSymbol;
+      if (fixed == slot.word.empty()) {
+        return false;
+      }
+      tableSlot = tableSlot || slot.kind == Slot::Kind::kTableName;
+    }
+    if (statement.tail == Tail::kColumnAssignments && !tableSlot) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(wellFormed());
+
 // The statement whose command word is `word`; null for none.
 constexpr const Statement* findStatement(std::string_view word) {
   for (const Statement& statement : kStatements) {
