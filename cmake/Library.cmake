@@ -10,7 +10,11 @@
 # 1M INSERTs of bench/shell_vs_sqlite.sh take 149 ms with the shell linked to
 # them against 168 ms linked to the position-independent objects (hyperfine,
 # 30 runs each, pinned to one core).
-set(db_library_parts db_storage db_engine db_language)
+#
+# Each part's objects are compiled as the part itself is: with its compile
+# definitions, options, include folders and features, its own and those its
+# dependencies pass on, read from the folder's target at generation time.
+set(db_library_parts db_storage db_storage_blocks db_engine db_language)
 set_target_properties(${db_library_parts} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                      VISIBILITY_INLINES_HIDDEN ON)
 set(db_library_objects)
@@ -19,8 +23,12 @@ foreach(part ${db_library_parts})
   get_target_property(part_dir ${part} SOURCE_DIR)
   list(TRANSFORM part_sources PREPEND ${part_dir}/)
   add_library(${part}_pic OBJECT ${part_sources})
-  target_include_directories(${part}_pic PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_features(${part}_pic PRIVATE cxx_std_20)
+  foreach(setting DEFINITIONS OPTIONS FEATURES)
+    set_property(TARGET ${part}_pic PROPERTY COMPILE_${setting}
+                                             $<TARGET_PROPERTY:${part},COMPILE_${setting}>)
+  endforeach()
+  set_property(TARGET ${part}_pic PROPERTY INCLUDE_DIRECTORIES
+                                           $<TARGET_PROPERTY:${part},INCLUDE_DIRECTORIES>)
   set_target_properties(${part}_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
                                                CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)

@@ -4,20 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <exception>
-#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "engine/DBEngine.h"
-#include "language/CreateStatement.h"
-#include "language/ShortStatements.h"
+#include "language/CommandTable.h"
 #include "language/TokenViews.h"
-#include "language/UpdateDeleteStatements.h"
 
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
-using dbshell::internal::kCommandWords;
+using dbshell::internal::kStatements;
+using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
 using dbshell::internal::writeOut;
@@ -25,34 +23,19 @@ using dbshell::internal::writeTokenListing;
 
 namespace {
 
-using Handler = TokenList (*)(TokenList, DBEngine&);
-
-// What a command word runs.
-struct Action {
-  Handler handler;       // null for INSERT, which reads the token views in place
-  bool printsRemainder;  // the dispatcher lists the tokens the handler returns
-};
-
-// The actions of kCommandWords, in its order.
-constexpr Action kActions[] = {
-    {nullptr, true},  {createCMD, true}, {deleteCMD, true}, {updateCMD, true}, {showCMD, false},
-    {exitCMD, false}, {openCMD, false},  {saveCMD, false},  {closeCMD, false},
-};
-static_assert(std::size(kActions) == kCommandWords.size());
-
-// The banner of each of kCommandWords, "\nPassing the following arguments to
-// dbEngine: \nCommand: ", the word and an end of line, built at compile time
+// The banner of each statement, "\nPassing the following arguments to
+// dbEngine: \nCommand: ", its word and an end of line, built at compile time
 // so that it goes out in one write.
 struct Banner {
   std::array<char, 80> text{};
   size_t size = 0;
 };
-constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
+constexpr std::array<Banner, kStatements.size()> kBanners = [] {
   constexpr std::string_view kHead = "\nPassing the following arguments to dbEngine: \nCommand: ";
-  std::array<Banner, kCommandWords.size()> banners{};
-  for (size_t i = 0; i < kCommandWords.size(); ++i) {
+  std::array<Banner, kStatements.size()> banners{};
+  for (size_t i = 0; i < kStatements.size(); ++i) {
     Banner& banner = banners[i];
-    for (const std::string_view part : {kHead, kCommandWords[i], std::string_view("\n")}) {
+    for (const std::string_view part : {kHead, kStatements[i].word, std::string_view("\n")}) {
       for (const char c : part) {
         banner.text[banner.size++] = c;
       }
@@ -61,27 +44,15 @@ constexpr std::array<Banner, kCommandWords.size()> kBanners = [] {
   return banners;
 }();
 
-struct Command {
-  std::string_view word;
-  Action action;
-  std::string_view banner;
-};
-
-// The command words with their actions and banners, in the order the
-// dispatcher tests them.
-constexpr std::array<Command, kCommandWords.size()> kCommands = [] {
-  std::array<Command, kCommandWords.size()> commands{};
-  for (size_t i = 0; i < kCommandWords.size(); ++i) {
-    commands[i] = {kCommandWords[i], kActions[i], {kBanners[i].text.data(), kBanners[i].size}};
-  }
-  return commands;
-}();
+std::string_view bannerOf(size_t statement) {
+  return {kBanners[statement].text.data(), kBanners[statement].size};
+}
 
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
-void run(const Action& action, std::span<const std::string_view> tokens, DBEngine& engine,
+void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
-  if (action.handler == nullptr) {
+  if (statement.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
     writeOut("arguments: \n");
     writeTokenListing(tokens.subspan(read));
@@ -91,8 +62,8 @@ void run(const Action& action, std::span<const std::string_view> tokens, DBEngin
   for (const std::string_view token : tokens) {
     list.pushBack(std::string(token));
   }
-  TokenList rest = action.handler(std::move(list), engine);
-  if (action.printsRemainder) {
+  TokenList rest = statement.handler(std::move(list), engine);
+  if (statement.listsRemainder) {
     writeOut("arguments: \n");
     writeTokenListing(rest);
   }
@@ -111,13 +82,13 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
-  for (const Command& command : kCommands) {
-    if (tokens[first] != command.word) {
+  for (size_t i = 0; i < kStatements.size(); ++i) {
+    if (tokens[first] != kStatements[i].word) {
       continue;
     }
-    writeOut(command.banner);
+    writeOut(bannerOf(i));
     ++first;
-    run(command.action, tokens.subspan(first), engine, insert);
+    run(kStatements[i], tokens.subspan(first), engine, insert);
   }
 }
 

@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "../storage/Export.h"
+#include "CommandTable.h"
 #include "InsertStatement.h"
 #include "TokenList.h"
 
 class DBEngine;
-
-namespace dbshell::internal {
-
-// The command words, in the order in which the dispatcher tests them.
-inline constexpr std::array<std::string_view, 9> kCommandWords = {
-    "INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"};
-
-}  // namespace dbshell::internal
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
 // Out of memory: as LineParser::parse.

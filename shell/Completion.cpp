@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
-#include "language/Dispatcher.h"
+#include "language/CommandTable.h"
 #include "language/TokenViews.h"
 
+using dbshell::internal::findStatement;
 using dbshell::internal::isTokenBlank;
+using dbshell::internal::kAssignment;
 using dbshell::internal::kCommandWords;
+using dbshell::internal::kKeyClause;
+using dbshell::internal::kListClose;
+using dbshell::internal::kListOpen;
+using dbshell::internal::kListSeparator;
+using dbshell::internal::Slot;
+using dbshell::internal::Statement;
+using dbshell::internal::Tail;
 using dbshell::internal::TokenScanner;
 
 namespace {
@@ -39,80 +49,82 @@ std::vector<std::string> columnNames(const DBEngine& engine, const std::string& 
   return names;
 }
 
+// The words that can stand past the slots of `statement`, given `tokens`,
+// the whole tokens before the word being completed, which fill its slots.
+std::vector<std::string> tailWords(const Statement& statement,
+                                   const std::vector<std::string>& tokens, const DBEngine& engine) {
+  const size_t count = tokens.size();
+  const size_t tailStart = statement.slots.size() + 1;
+  const std::string& previous = tokens[count - 1];
+  switch (statement.tail) {
+    case Tail::kNone:
+      return {};
+    case Tail::kKeyClause: {
+      if (previous == kListClose && !contains(tokens, tailStart, kKeyClause.front())) {
+        return {std::string(kKeyClause.front())};
+      }
+      for (size_t i = 0; i + 1 < kKeyClause.size(); ++i) {
+        if (previous == kKeyClause[i]) {
+          return {std::string(kKeyClause[i + 1])};
+        }
+      }
+      return {};
+    }
+    case Tail::kColumnAssignments: {
+      if (contains(tokens, tailStart, kListClose)) {
+        return {};
+      }
+      // A column name follows the opening, a separator, or a whole
+      // assignment (the separator is optional).
+      const bool afterAssignment = count >= tailStart + 2 && tokens[count - 2] == kAssignment;
+      if (previous == kListOpen || previous == kListSeparator || afterAssignment) {
+        const auto table =
+            std::find_if(statement.slots.begin(), statement.slots.end(),
+                         [](const Slot& slot) { return slot.kind == Slot::Kind::kTableName; });
+        if (table != statement.slots.end()) {
+          return columnNames(engine,
+                             tokens[1 + static_cast<size_t>(table - statement.slots.begin())]);
+        }
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
 // The words that can stand after `tokens`, the whole tokens before the word
-// being completed, whatever that word begins with.
+// being completed, whatever that word begins with: the statement's slots in
+// turn, each fixed word among them matched, then what its tail takes.
 std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
                                     const DBEngine& engine) {
   const size_t count = tokens.size();
   if (count == 0) {
     return {kCommandWords.begin(), kCommandWords.end()};
   }
-  const std::string& command = tokens[0];
-  const std::string& previous = tokens[count - 1];
-  if (command == "CREATE") {
-    if (count == 1) {
-      return {"TABLE"};
-    }
-    // CREATE TABLE name ( columns ) PRIMARY KEY ( columns ) ;
-    if (tokens[1] == "TABLE" && count >= 4 && tokens[3] == "(") {
-      const bool keyClause = contains(tokens, 4, "PRIMARY");
-      if (previous == ")" && !keyClause) {
-        return {"PRIMARY"};
-      }
-      if (previous == "PRIMARY") {
-        return {"KEY"};
-      }
-    }
+  const Statement* statement = findStatement(tokens[0]);
+  if (statement == nullptr) {
     return {};
   }
-  if (command == "INSERT") {
-    // INSERT INTO name VALUES FROM ...
-    if (count == 1) {
-      return {"INTO"};
-    }
-    if (tokens[1] != "INTO") {
+  const std::span<const Slot> slots = statement->slots;
+  for (size_t i = 1; i < count && i <= slots.size(); ++i) {
+    const Slot& slot = slots[i - 1];
+    const bool fixed = slot.kind == Slot::Kind::kKeyword || slot.kind == Slot::Kind::kSymbol;
+    if (fixed && tokens[i] != slot.word) {
       return {};
     }
-    if (count == 2) {
-      return engine.getTableNames();
-    }
-    if (count == 3) {
-      return {"VALUES"};
-    }
-    if (count == 4 && tokens[3] == "VALUES") {
-      return {"FROM"};
-    }
-    return {};
   }
-  if (command == "DELETE") {
-    // DELETE FROM name ;
-    if (count == 1) {
-      return {"FROM"};
-    }
-    if (count == 2 && tokens[1] == "FROM") {
-      return engine.getTableNames();
-    }
-    return {};
+  if (count > slots.size()) {
+    return tailWords(*statement, tokens, engine);
   }
-  if (command == "SHOW") {
-    return count == 1 ? engine.getTableNames() : std::vector<std::string>{};
-  }
-  if (command == "UPDATE") {
-    // UPDATE name SET ( column = value [,] column = value ... ) ;
-    if (count == 1) {
+  const Slot& next = slots[count - 1];
+  switch (next.kind) {
+    case Slot::Kind::kKeyword:
+      return {std::string(next.word)};
+    case Slot::Kind::kTableName:
       return engine.getTableNames();
-    }
-    if (count == 2) {
-      return {"SET"};
-    }
-    if (count >= 4 && tokens[2] == "SET" && tokens[3] == "(" && !contains(tokens, 4, ")")) {
-      // A column name follows "(", ",", or a whole assignment (the comma is optional).
-      const bool afterAssignment = count >= 6 && tokens[count - 2] == "=";
-      if (previous == "(" || previous == "," || afterAssignment) {
-        return columnNames(engine, tokens[1]);
-      }
-    }
-    return {};
+    case Slot::Kind::kSymbol:
+    case Slot::Kind::kName:
+      return {};
   }
   return {};
 }

@@ -41,6 +41,10 @@ bool LineReader::next(std::string& line) {
     }
     if (atEnd_ || !fill()) {
       atEnd_ = true;
+      if (error_ != 0) {
+        line.clear();
+        return false;
+      }
       return readAny;
     }
   }
@@ -75,6 +79,9 @@ bool LineReader::fill() {
     }
     if (got < 0 && errno == EINTR) {
       continue;
+    }
+    if (got < 0) {
+      error_ = errno;
     }
     return false;
   }

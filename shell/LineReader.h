@@ -6,18 +6,23 @@
 
 // Reads standard input line by line through its own buffer, so that standard
 // output is flushed exactly before a read that may wait, and not per line.
+// A read error ends the input and is kept for the caller to report.
 class LineReader {
  public:
   // Reads the next line, without its "\n", into `line`. Returns false at end
-  // of input or on a read error. A last line without "\n" still counts.
+  // of input or on a read error. A last line without "\n" still counts; a
+  // line cut short by a read error does not, and `line` is left empty.
   // A line too long for the memory left: skips the rest of it, empties
   // `line` and throws std::bad_alloc.
   bool next(std::string& line);
+  // The errno of the read that failed (EIO, EISDIR...); 0 while none has.
+  int error() const { return error_; }
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
-  // Flushes standard output, then reads once; false at end or on an error.
+  // Flushes standard output, then reads once; false at end or on an error,
+  // which it keeps in error_.
   bool fill();
   // Reads past the next "\n", allocating nothing; false at the end.
   bool skipLine();
@@ -26,4 +31,5 @@ class LineReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
+  int error_ = 0;
 };

@@ -73,7 +73,8 @@ bool Session::start() {
     engine_.getTableFromName("MoarFood").display();
     return true;
   } catch (const std::bad_alloc&) {
-    writeOut("Out of memory: the shell could not start.\n");
+    writeOut(kStartOutOfMemoryMessage);
+    writeOut("\n");
     std::cout.flush();
     return false;
   }

@@ -16,6 +16,8 @@ enum class LineOutcome {
 
 // The line printed for a statement that could not get the memory it needs.
 inline constexpr const char* kOutOfMemoryMessage = "Out of memory: the statement was not run.";
+// The line printed when the shell has not the memory to start.
+inline constexpr const char* kStartOutOfMemoryMessage = "Out of memory: the shell could not start.";
 // The line printed for a statement that would take a column past the 4 GiB
 // of text it can hold.
 inline constexpr const char* kColumnFullMessage =

@@ -1,18 +1,36 @@
 // The interactive shell: builds the sample database, prints it, then reads
 // statements from standard input one line at a time until the input ends.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
 
 #include "engine/DBEngine.h"
+#include "language/TokenViews.h"
 #include "shell/LineEditor.h"
 #include "shell/LineReader.h"
 #include "shell/OutputBuffer.h"
 #include "shell/Session.h"
 
+using dbshell::internal::writeOut;
+
 namespace {
 
 constexpr const char* kPrompt = "Enter DBMS Commands: ";
+
+// The new-handler while the shell starts: an allocation that fails then ends
+// the run with status 1 and the start-up message, written without
+// allocating. Throwing std::bad_alloc instead would end in std::terminate
+// when the memory for the exception cannot be had either.
+[[noreturn]] void startUpOutOfMemory() {
+  writeOut(kStartOutOfMemoryMessage);
+  writeOut("\n");
+  std::cout.flush();
+  std::_Exit(1);
+}
 
 // Runs each line that `readLine` reads until the input ends or standard
 // output fails. A line read after output failed is not run: the read flushed
@@ -38,17 +56,23 @@ void runLines(Session& session, ReadLine readLine) {
 }  // namespace
 
 int main() {
+  // Past the file size limit a write to standard output fails with EFBIG,
+  // reported as any output failure, instead of the signal ending the shell.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Standard output goes through the shell's own 64 KiB buffer, flushed
   // before each read that may wait (LineReader, LineEditor) and when the run
   // ends (DBEngine::endRun, and this object's destruction at exit).
   static StdoutBuffer output;
 
+  std::set_new_handler(&startUpOutOfMemory);
   DBEngine engine;
   const bool atTerminal = LineEditor::usable();
   Session session(engine, atTerminal, &output.buffer());
   if (!session.start()) {
     return session.endStatus(1);
   }
+  // From here a statement that runs out of memory is refused, not the run.
+  std::set_new_handler(nullptr);
   try {
     if (atTerminal) {
       // A person at a terminal: the editor shows the prompt and reads the line.
@@ -60,6 +84,15 @@ int main() {
         std::cout << kPrompt;
         return input.next(line);
       });
+      if (input.error() != 0 && !session.outputFailed()) {
+        // What ran stays run; the input after the failed read is lost.
+        std::cout.flush();
+        if (!session.outputFailed()) {
+          std::fprintf(stderr, "dbshell: cannot read standard input: %s\n",
+                       std::strerror(input.error()));
+          return 1;
+        }
+      }
     }
   } catch (const std::bad_alloc&) {
     // The reader itself could not be set up.

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Standard output that cannot be written: on a full device the shell stops
-# reading and ends with status 1 and one line on standard error, whatever
-# ends the run; a reader that goes away ends it by SIGPIPE, as for any
+# Standard output that cannot be written: on a full device or past the file
+# size limit the shell stops reading and ends with status 1 and one line on
+# standard error, whatever ends the run; a reader that goes away ends it by SIGPIPE, as for any
 # command-line program.
 #
 # Usage: output_test.sh DBSHELL
@@ -49,6 +49,20 @@ rm -f after.txt
 status=$?
 [[ $status == 1 && $(cat stderr) == "$kMessage" ]] || fail "long run: status $status, '$(cat stderr)'"
 [[ ! -e after.txt ]] || fail "long run: read on after the output failed"
+
+# Output past the file size limit fails as a full device does, with the
+# reason EFBIG gives, instead of the signal ending the shell.
+rm -f after.txt
+(
+  ulimit -f 64
+  "$shell" <long >limited 2>stderr
+)
+status=$?
+[[ $status == 1 ]] || fail "file size limit: status $status, not 1"
+[[ $(cat stderr) == 'dbshell: cannot write standard output: File too large' ]] ||
+  fail "file size limit: standard error was '$(cat stderr)'"
+(($(wc -c <limited) <= 65536)) || fail "file size limit: more written than the limit"
+[[ ! -e after.txt ]] || fail "file size limit: read on after the output failed"
 
 # A reader that stops early: SIGPIPE ends the shell, nothing on standard error.
 "$shell" <long 2>stderr | head -c 10 >/dev/null

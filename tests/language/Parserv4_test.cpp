@@ -129,6 +129,32 @@ TEST(Parserv4Test, TokenizeSplitsAtWhitespaceAndEchoes) {
   }
 }
 
+TEST(Parserv4Test, TokenizeEchoesLinesOfOneByteTokensAtEveryLength) {
+  // One-byte tokens one blank apart give the longest echo a line of its
+  // length can have: three bytes per two of the line. The lengths run across
+  // the one where the echo stops fitting the tokenizer's one-write array and
+  // well past the one where it would outgrow the array if the tokenizer
+  // took too small a bound for it.
+  for (size_t length = 1; length <= 1100; ++length) {
+    std::string line;
+    std::string echo = "TokenList: ";
+    size_t count = 0;
+    while (line.size() < length) {
+      line += line.size() % 2 == 0 ? 'a' : ' ';
+    }
+    for (size_t i = 0; i < line.size(); i += 2) {
+      echo += "a  ";
+      ++count;
+    }
+    echo += '\n';
+    SCOPED_TRACE(length);
+    CapturedStdout captured;
+    const TokenList tokens = tokenize(line);
+    ASSERT_EQ(captured.take(), echo);
+    ASSERT_EQ(tokens.toVector(), Strings(count, "a"));
+  }
+}
+
 TEST(Parserv4Test, TokenListCopiesKeepOnlyTheRest) {
   TokenList tokens{"a", "b", "c"};
   tokens.popFront();

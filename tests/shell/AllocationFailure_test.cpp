@@ -414,22 +414,28 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
   }
   ASSERT_GT(count, 10U);
   std::cout << "[ points   ] " << count << " allocation points of start-up tried\n";
-  for (size_t k = 1; k <= count; ++k) {
-    SCOPED_TRACE(k);
-    DBEngine engine;
-    Session session(engine, /*atTerminal=*/true, nullptr);
-    FixedCapture output(size_t{1} << 16);
-    bool started = true;
-    {
-      StdoutRedirect redirect(&output);
-      faults() = Faults{};
-      faults().counting = true;
-      faults().failAt = k;
-      started = session.start();
-      faults().counting = false;
+  // The k-th allocation failing once, and every allocation from the k-th
+  // on failing (from the first: no memory at all).
+  for (const bool persistent : {false, true}) {
+    for (size_t k = 1; k <= count; ++k) {
+      SCOPED_TRACE(k);
+      SCOPED_TRACE(persistent ? "from then on" : "once");
+      DBEngine engine;
+      Session session(engine, /*atTerminal=*/true, nullptr);
+      FixedCapture output(size_t{1} << 16);
+      bool started = true;
+      {
+        StdoutRedirect redirect(&output);
+        faults() = Faults{};
+        faults().counting = true;
+        faults().failAt = k;
+        faults().persistent = persistent;
+        started = session.start();
+        faults().counting = false;
+      }
+      EXPECT_FALSE(started);
+      EXPECT_EQ(countLines(output.text(), kStartOutOfMemoryMessage), 1);
     }
-    EXPECT_FALSE(started);
-    EXPECT_EQ(countLines(output.text(), "Out of memory: the shell could not start."), 1);
   }
 }
 
@@ -455,47 +461,56 @@ class StdinFrom {
 
 TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
   // A line of 300 KB, read in pieces of 64 KiB: whichever growth of the
-  // line fails, the rest of it is skipped and the next line read whole.
-  ScratchDirectory scratch;
-  {
-    std::ofstream input("input", std::ios::binary);
-    input << "first\n" << std::string(300000, 'x') << "\nafter\n";
-  }
-  const auto growths = [] {
-    StdinFrom stdin("input");
-    LineReader reader;
-    std::string line;
-    EXPECT_TRUE(reader.next(line));
-    faults() = Faults{};
-    faults().counting = true;
-    EXPECT_TRUE(reader.next(line));
-    faults().counting = false;
-    EXPECT_EQ(line.size(), 300000U);
-    return faults().count;
-  }();
-  ASSERT_GE(growths, 3U);
-  for (size_t k = 1; k <= growths; ++k) {
-    SCOPED_TRACE(k);
-    StdinFrom stdin("input");
-    LineReader reader;
-    std::string line;
-    ASSERT_TRUE(reader.next(line));
-    EXPECT_EQ(line, "first");
-    bool threw = false;
-    faults() = Faults{};
-    faults().counting = true;
-    faults().failAt = k;
-    try {
-      reader.next(line);
-    } catch (const std::bad_alloc&) {
-      threw = true;
+  // line fails, the rest of it is skipped and the next line read whole. A
+  // line of 1000 bytes lies in one piece with its end of line, so its one
+  // growth fails with the end of line already in the buffer.
+  struct Case {
+    size_t length;
+    size_t growths;  // at least
+  };
+  for (const Case c : {Case{300000, 3}, Case{1000, 1}}) {
+    SCOPED_TRACE(c.length);
+    ScratchDirectory scratch;
+    {
+      std::ofstream input("input", std::ios::binary);
+      input << "first\n" << std::string(c.length, 'x') << "\nafter\n";
     }
-    faults().counting = false;
-    EXPECT_TRUE(threw);
-    EXPECT_TRUE(line.empty());
-    ASSERT_TRUE(reader.next(line));
-    EXPECT_EQ(line, "after");
-    EXPECT_FALSE(reader.next(line));
+    const auto growths = [&c] {
+      StdinFrom stdin("input");
+      LineReader reader;
+      std::string line;
+      EXPECT_TRUE(reader.next(line));
+      faults() = Faults{};
+      faults().counting = true;
+      EXPECT_TRUE(reader.next(line));
+      faults().counting = false;
+      EXPECT_EQ(line.size(), c.length);
+      return faults().count;
+    }();
+    ASSERT_GE(growths, c.growths);
+    for (size_t k = 1; k <= growths; ++k) {
+      SCOPED_TRACE(k);
+      StdinFrom stdin("input");
+      LineReader reader;
+      std::string line;
+      ASSERT_TRUE(reader.next(line));
+      EXPECT_EQ(line, "first");
+      bool threw = false;
+      faults() = Faults{};
+      faults().counting = true;
+      faults().failAt = k;
+      try {
+        reader.next(line);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      faults().counting = false;
+      EXPECT_TRUE(threw);
+      EXPECT_TRUE(line.empty());
+      ASSERT_TRUE(reader.next(line));
+      EXPECT_EQ(line, "after");
+      EXPECT_FALSE(reader.next(line));
+    }
   }
 }
 
