@@ -3,8 +3,8 @@
 # text: rxvt's Shift keys, which end in "$", vanish whole inside a line and
 # inside the history search, and the keys after them act; Ctrl-V with Enter
 # or Ctrl-J puts no line end in the line, so the log that SAVE writes holds
-# each line as run and replays; combining marks and wide characters leave
-# the cursor where the screen shows the text.
+# each line as run and replays; wide characters leave the cursor where the
+# screen shows the text, and the list of candidates lines them up by cells.
 #
 # Usage: [KEEP_TMUX=1] keys_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -94,6 +94,39 @@ fi
 replayed=$(cd "$work" && "$shell" <"$run_dir/keys.txt" | grep -o 'TokenList: ' | wc -l)
 [[ $replayed == "${#expected_log[@]}" ]] ||
   fail "the saved log ran as $replayed lines, not ${#expected_log[@]}"
+
+# Wide characters: the cursor moves over each as over two cells, a key
+# inserts where the cursor shows, and the list of candidates lines up its
+# columns by cells. 表 and 一 are two cells wide each.
+cursor_at() { [[ $(tmux_ display -p -t "$target" '#{cursor_x}') == "$1" ]]; }
+for name in '表一' '表二三' '表'; do
+  type_text "CREATE TABLE $name ( a INTEGER ) ;"
+  keys Enter
+  ran "CREATE TABLE $name ( a INTEGER ) ;"
+done
+type_text 'SHOW 表一x'
+wait_until "the cursor after the wide name" cursor_at $((${#kPrompt} + 10))
+keys Left Left
+wait_until "the cursor before the second wide character" cursor_at $((${#kPrompt} + 7))
+type_text 'Z'
+wait_input "${kPrompt}SHOW 表Z一x" 1
+wait_until "the cursor after the insertion" cursor_at $((${#kPrompt} + 8))
+keys C-u
+type_text 'SHOW 表'
+keys Tab
+wait_input '表  表一  表二三' 1
+type_text '一 ;'
+keys Enter
+ran 'SHOW 表一 ;'
+tmux_ resize-window -t "$target" -x 16 -y 40
+type_text 'SHOW 表'
+keys Tab
+# By cells the three take more than a row of 16: two columns 8 cells apart,
+# 表二三, the widest, taking six.
+wait_input '表      表二三' 1
+wait_input '表一' 1
+keys C-u
+tmux_ resize-window -t "$target" -x 100 -y 40
 
 keys C-d
 wait_until "the end of the run" test -s "$work/status"
