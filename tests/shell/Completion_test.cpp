@@ -14,6 +14,14 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// Words listed for a screen `width` columns wide, and the listing.
+struct ListCase {
+  const char* name;
+  Words words;
+  int width;
+  const char* listing;
+};
+
 // Food and MoarFood as the shell starts with them, two tables of the session,
 // a second table named Pets (its columns must not be offered) and a lower-case
 // name that upper-case prefixes must not reach.
@@ -192,12 +200,6 @@ TEST(CompletionTest, CommonPrefixOfTheCandidates) {
 }
 
 TEST(CompletionTest, ListsInColumnsThatFitTheWidth) {
-  struct ListCase {
-    const char* name;
-    Words words;
-    int width;
-    const char* listing;
-  };
   const ListCase cases[] = {
       {"one row when all fit", {"Pets", "Petunias"}, 80, "Pets  Petunias  \n"},
       {"one row to the last column", {"ab", "cd"}, 8, "ab  cd  \n"},
@@ -238,12 +240,6 @@ TEST(CompletionTest, ListsByScreenCells) {
   if (!locale.available()) {
     GTEST_SKIP() << "no C.UTF-8 locale";
   }
-  struct ListCase {
-    const char* name;
-    Words words;
-    int width;
-    const char* listing;
-  };
   // 表 (U+8868) is wide; U+0301 is a combining acute accent.
   const ListCase cases[] = {
       {"wide names in columns",

@@ -31,17 +31,19 @@ std::string filtered(KeyFilter& filter, const std::string& input) {
   return output;
 }
 
+// Bytes typed and the bytes the filter hands on for them.
+struct FilterCase {
+  const char* name;
+  std::string input;
+  std::string output;
+};
+
 const std::vector<std::string> kKnown = {"\x1b[A",  "\x1bOA",     "\x1b[D",     "\x1b[1;5D",
                                          "\x1b[3~", "\x1b\x1b[D", "\x1b\x1bOD", "\x1b\x1b[1;5D"};
 
 TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
-  };
   const std::string longSequence = "\x1b[" + std::string(100, '1') + "Dq";
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {"plain text", "SHOW Food ;", "SHOW Food ;"},
       {"control keys", "\t\x01\x7f\r", "\t\x01\x7f\r"},
       {"UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
@@ -82,7 +84,7 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
       {"SS3 with an intermediate", "\x1bO qz", "z"},
       {"rxvt's $ cut by the end", "ab\x1b[7", "ab"},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyFilter filter(kKnown);
     EXPECT_EQ(filtered(filter, c.input), c.output);
@@ -94,13 +96,13 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
 // the editor binds passes whole, every other one vanishes whole, also in
 // the history search; the keys after it survive.
 TEST(KeyFilterTest, TheKeysOfCommonTerminals) {
-  struct Case {
+  struct TerminalKey {
     const char* terminal;
     const char* key;
     std::string sequence;
     bool bound;
   };
-  const Case cases[] = {
+  const TerminalKey cases[] = {
       {"xterm", "Up", "\x1b[A", true},
       {"xterm", "Down in application mode", "\x1bOB", true},
       {"xterm", "Right", "\x1b[C", true},
@@ -208,7 +210,7 @@ TEST(KeyFilterTest, TheKeysOfCommonTerminals) {
       {"VT100", "Select", "\x1b[4~", true},
   };
   const std::vector<std::string> bound = boundSequences();
-  for (const Case& c : cases) {
+  for (const TerminalKey& c : cases) {
     SCOPED_TRACE(std::string(c.terminal) + " " + c.key);
     const bool isBound = std::find(bound.begin(), bound.end(), c.sequence) != bound.end();
     EXPECT_EQ(isBound, c.bound);
@@ -229,12 +231,7 @@ TEST(KeyFilterTest, TheKeysOfCommonTerminals) {
 // end stands inside a line; Ctrl-V with any other key goes on to the editor
 // as typed, and a key it does not bind goes whole.
 TEST(KeyFilterTest, QuotedLineEndsVanish) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
-  };
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {"Ctrl-V Enter", "OPEN z\x16\r ;\r", "OPEN z ;\r"},
       {"Ctrl-V Ctrl-J", "a\x16\nb", "ab"},
       {"Ctrl-V Tab", "a\x16\tb", "a\x16\tb"},
@@ -246,7 +243,7 @@ TEST(KeyFilterTest, QuotedLineEndsVanish) {
       {"Ctrl-V at the end", "a\x16", "a"},
       {"pasted, a quoted line end stays text", "\x1b[200~a\x16\rb\x1b[201~", "a\x16\x16\rb"},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyFilter filter(boundSequences());
     EXPECT_EQ(filtered(filter, c.input), c.output);
@@ -257,12 +254,7 @@ TEST(KeyFilterTest, QuotedLineEndsVanish) {
 // quote byte, line ends stay, sequences and lone Escapes go. The markers
 // themselves never reach the editor.
 TEST(KeyFilterTest, PastedTextIsText) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
-  };
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {"tabs are quoted", "\x1b[200~CREATE\tTABLE\x1b[201~", "CREATE\x16\tTABLE"},
       {"after the paste a Tab is a key", "\x1b[200~a\t\x1b[201~\t", "a\x16\t\t"},
       {"line ends stay", "\x1b[200~a ;\rb ;\n\x1b[201~", "a ;\rb ;\n"},
@@ -273,7 +265,7 @@ TEST(KeyFilterTest, PastedTextIsText) {
       {"an end marker alone", "\x1b[201~a\t", "a\t"},
       {"a known key after the paste", "\x1b[200~x\x1b[201~\x1b[A", "x\x1b[A"},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyFilter filter(kKnown);
     EXPECT_EQ(filtered(filter, c.input), c.output);
@@ -290,12 +282,7 @@ TEST(KeyFilterTest, PastedTextIsText) {
 // In the editor's history search every key led by an Escape gets one more in
 // front, which ends the search; the key then acts as a key of its own.
 TEST(KeyFilterTest, KeysInTheSearchEndItFirst) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
-  };
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {"plain text", "Pets", "Pets"},
       {"known CSI", "\x1b[D", "\x1b\x1b[D"},
       {"known SS3", "\x1bOA", "\x1b\x1bOA"},
@@ -308,7 +295,7 @@ TEST(KeyFilterTest, KeysInTheSearchEndItFirst) {
       {"unknown sequence", "\x1b[5~\x1b[[A", ""},
       {"control key", "\x12\x7f", "\x12\x7f"},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyFilter filter(kKnown);
     filter.setSearching(true);

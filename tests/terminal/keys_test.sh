@@ -10,32 +10,15 @@
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
 # it, or without tmux, the test exits 77 (skipped).
 set -uo pipefail
-if (($# < 1)); then
-  echo "usage: [KEEP_TMUX=1] $0 DBSHELL HAVE_EDITOR" >&2
-  exit 2
-fi
 
 readonly kTimeoutSeconds=10
 # shellcheck source=tests/terminal/tmux_support.sh
 source "$(dirname "$0")/tmux_support.sh" "$1" "${2:-}"
 
-trimmed_count() { screen | sed 's/ *$//' | grep -cxF -- "$1"; }
-holding_count() { screen | sed 's/ *$//' | grep -cF -- "$1"; }
-wait_input() { wait_until "$2 lines '$1'" at_least "$2" trimmed_count "$1"; }
-wait_within() { wait_until "$2 lines holding '$1'" at_least "$2" holding_count "$1"; }
-wait_prompts() { wait_until "$1 prompts" at_least "$1" prompt_count; }
-
 printf -v command 'cd %q && %q; echo "status $?" >%q' "$run_dir" "$shell" "$work/status"
 tmux_ new-session -d -s "$target" -x 100 -y 40 "$command" || fail "tmux did not start"
 prompts=1
 wait_prompts "$prompts"
-expected_log=()
-# ran LINE: the shell must have run LINE and logged it.
-ran() {
-  expected_log+=("$1")
-  prompts=$((prompts + 1))
-  wait_prompts "$prompts"
-}
 keys() { tmux_ send-keys -t "$target" "$@"; }
 
 # rxvt's Shift-Home, Shift-End, Shift-Delete, Shift-F12 and Alt-Shift-F11,
