@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cwchar>
 #include <span>
+#include <utility>
 
 #include "language/CommandTable.h"
 #include "language/TokenViews.h"
@@ -131,9 +134,54 @@ std::vector<std::string> wordsAfter(const std::vector<std::string>& tokens,
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
-size_t characterCount(const std::string& word) {
-  return static_cast<size_t>(
-      std::count_if(word.begin(), word.end(), [](char c) { return !isContinuation(c); }));
+// The code point of the UTF-8 character at the start of `text` and its
+// length in bytes; a byte that starts no whole character is one of length 1
+// and no code point (-1).
+std::pair<int32_t, size_t> decodeCharacter(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  size_t length = 1;
+  int32_t code = lead;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07;
+  } else if (lead >= 0x80) {
+    return {-1, 1};
+  }
+  if (text.size() < length) {
+    return {-1, 1};
+  }
+  for (size_t at = 1; at < length; ++at) {
+    if (!isContinuation(text[at])) {
+      return {-1, 1};
+    }
+    code = (code << 6) | (static_cast<unsigned char>(text[at]) & 0x3f);
+  }
+  // Overlong forms, surrogates and code points past Unicode's last.
+  constexpr int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+    return {-1, 1};
+  }
+  return {code, length};
+}
+
+// The screen cells `word` takes: each UTF-8 character as many as wcwidth
+// gives it (none for a combining mark, two for a wide character), one for a
+// character the locale cannot print and for a byte that starts none.
+size_t cellCount(std::string_view word) {
+  size_t cells = 0;
+  while (!word.empty()) {
+    const auto [code, length] = decodeCharacter(word);
+    const int width = code < 0 ? -1 : ::wcwidth(static_cast<wchar_t>(code));
+    cells += width < 0 ? 1 : static_cast<size_t>(width);
+    word.remove_prefix(length);
+  }
+  return cells;
 }
 
 }  // namespace
@@ -182,7 +230,7 @@ std::string listInColumns(const std::vector<std::string>& words, int width) {
   size_t widest = 0;
   size_t oneRow = 0;
   for (const std::string& word : words) {
-    const size_t cells = characterCount(word);
+    const size_t cells = cellCount(word);
     widest = std::max(widest, cells);
     oneRow += cells + 2;
   }
@@ -205,7 +253,7 @@ std::string listInColumns(const std::vector<std::string>& words, int width) {
         break;
       }
       if (column > 0) {
-        listing.append(step - characterCount(words[at - rows]), ' ');
+        listing.append(step - cellCount(words[at - rows]), ' ');
       }
       listing += words[at];
     }

@@ -29,6 +29,8 @@ std::string commonPrefix(const std::vector<std::string>& words);
 // Returns the listing of `words` for a screen `width` columns wide, a line
 // of text ending in "\n" for each row: all on one row, each followed by two
 // blanks, when they fit; otherwise in columns of equal width, read down,
-// with as many columns as fit (at least one). A word's width is its count of
-// UTF-8 characters.
+// with as many columns as fit (at least one). A word's width is the screen
+// cells of its UTF-8 characters by wcwidth in the current locale: none for
+// a combining mark, two for a wide character, one for a character the
+// locale cannot print and for a byte that starts no character.
 std::string listInColumns(const std::vector<std::string>& words, int width);

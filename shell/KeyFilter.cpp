@@ -11,16 +11,27 @@ constexpr char kEscape = '\x1b';
 constexpr const char* kPasteStart = "\x1b[200~";
 constexpr const char* kPasteEnd = "\x1b[201~";
 
-// The parameter and intermediate bytes of a control sequence.
-bool continuesSequence(char c) { return c >= 0x20 && c <= 0x3f; }
+// A control sequence is parameter bytes, then intermediate bytes, then one
+// final byte. Any other byte cuts it short and is a key of its own.
+bool isParameter(char c) { return c >= 0x30 && c <= 0x3f; }
+bool isIntermediate(char c) { return c >= 0x20 && c <= 0x2f; }
+bool isFinal(char c) { return c >= 0x40 && c <= 0x7e; }
 
-// The bytes that end a control sequence. Any other byte cuts it short and
-// is a key of its own.
-bool endsSequence(char c) { return c >= 0x40 && c <= 0x7e; }
+// rxvt ends its Shift keys with this byte straight after the parameters
+// ("ESC [ 7 $", Shift-Home), where it would otherwise be an intermediate.
+constexpr char kRxvtShift = '$';
 
 bool isControl(char c) { return (c >= 0 && c < 0x20) || c == 0x7f; }
 
 }  // namespace
+
+std::vector<std::string> boundSequences() {
+  std::vector<std::string> sequences;
+  for (const KeyBinding& binding : kKeyBindings) {
+    sequences.emplace_back(binding.sequence);
+  }
+  return sequences;
+}
 
 KeyFilter::KeyFilter(std::vector<std::string> known, char quote)
     : known_(std::move(known)), quote_(quote) {}
@@ -66,26 +77,60 @@ int KeyFilter::readSequence(const ByteSource& source, std::string& sequence) {
       return got;
     }
   } else {
-    // Parameters and intermediates (also after "ESC O", as old function
-    // keys with a modifier send them), then one final byte.
-    while (continuesSequence(c)) {
-      // A longer one is no key: it is read to its end and dropped.
+    // Parameters (also after "ESC O", as old function keys with a modifier
+    // send them), then intermediates; a longer sequence than any key is
+    // read to its end all the same, and dropped.
+    const auto append = [&](char byte) {
       if (sequence.size() < kMaxSequence) {
-        sequence += c;
+        sequence += byte;
       }
-      got = pull(source, c);
-      if (got != 1) {
+    };
+    bool parameters = false;
+    while (isParameter(c)) {
+      append(c);
+      parameters = true;
+      if ((got = pull(source, c)) != 1) {
+        return got;
+      }
+    }
+    if (parameters && c == kRxvtShift) {
+      append(c);
+      return 1;
+    }
+    while (isIntermediate(c)) {
+      append(c);
+      if ((got = pull(source, c)) != 1) {
         return got;
       }
     }
   }
-  if (!endsSequence(c)) {
+  if (!isFinal(c)) {
     readAhead_ = c;
     sequence.clear();
     return 1;
   }
   if (sequence.size() < kMaxSequence) {
     sequence += c;
+  }
+  return 1;
+}
+
+int KeyFilter::readQuoted(const ByteSource& source) {
+  char quoted = 0;
+  const int got = pull(source, quoted);
+  if (got != 1) {
+    return got;
+  }
+  if (quoted == '\r' || quoted == '\n') {
+    return 1;  // A line end never stands inside a line: nothing.
+  }
+  pending_ = quote_;
+  if (quoted == kEscape || quoted == '\0') {
+    // The key the editor takes as it is comes after what the filter makes
+    // of these.
+    readAhead_ = quoted;
+  } else {
+    pending_ += quoted;
   }
   return 1;
 }
@@ -101,6 +146,9 @@ int KeyFilter::readKey(const ByteSource& source) {
   }
   if (c == '\0') {
     return 1;  // Ctrl-Space, or a NUL in pasted text: nothing.
+  }
+  if (c == quote_ && !pasting_) {
+    return readQuoted(source);
   }
   if (c != kEscape) {
     if (pasting_ && isControl(c) && c != '\r' && c != '\n') {

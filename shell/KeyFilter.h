@@ -6,17 +6,70 @@
 #include <string>
 #include <vector>
 
+// The escape sequences of the keys the editor acts on, as the common
+// terminals send them, with what each does. Every other sequence is dropped
+// before the editor sees it (KeyFilter).
+struct KeyBinding {
+  const char* sequence;
+  const char* function;
+};
+inline constexpr KeyBinding kKeyBindings[] = {
+    {"\x1b[A", "ed-prev-history"},
+    {"\x1bOA", "ed-prev-history"},
+    {"\x1b[B", "ed-next-history"},
+    {"\x1bOB", "ed-next-history"},
+    {"\x1b[C", "ed-next-char"},
+    {"\x1bOC", "ed-next-char"},
+    {"\x1b[D", "ed-prev-char"},
+    {"\x1bOD", "ed-prev-char"},
+    {"\x1b[H", "ed-move-to-beg"},
+    {"\x1bOH", "ed-move-to-beg"},
+    {"\x1b[1~", "ed-move-to-beg"},
+    {"\x1b[7~", "ed-move-to-beg"},
+    {"\x1b[F", "ed-move-to-end"},
+    {"\x1bOF", "ed-move-to-end"},
+    {"\x1b[4~", "ed-move-to-end"},
+    {"\x1b[8~", "ed-move-to-end"},
+    {"\x1b[3~", "ed-delete-next-char"},
+    // Ctrl and Alt with the left and right arrows move by words; rxvt sends
+    // Ctrl with an arrow as "ESC O d", and rxvt and PuTTY send Alt as an
+    // Escape in front of the arrow.
+    {"\x1b[1;5D", "ed-prev-word"},
+    {"\x1b[1;3D", "ed-prev-word"},
+    {"\x1bOd", "ed-prev-word"},
+    {"\x1b\x1b[D", "ed-prev-word"},
+    {"\x1b\x1bOD", "ed-prev-word"},
+    {"\x1b\x1b[1;5D", "ed-prev-word"},
+    {"\x1b[1;5C", "em-next-word"},
+    {"\x1b[1;3C", "em-next-word"},
+    {"\x1bOc", "em-next-word"},
+    {"\x1b\x1b[C", "em-next-word"},
+    {"\x1b\x1bOC", "em-next-word"},
+    {"\x1b\x1b[1;5C", "em-next-word"},
+    // Escape x would open the editor's own command line, which takes
+    // commands of the editor's configuration language; it does nothing here.
+    {"\x1bx", "ed-unassigned"},
+    {"\x1bX", "ed-unassigned"},
+};
+
+// The sequences of kKeyBindings, for the filter to let through.
+std::vector<std::string> boundSequences();
+
 // Stands between the terminal and the line editor and drops the escape
 // sequence of every key that the editor does not bind (function keys, Page
 // Up, Insert, modified arrows ...), so that no part of such a sequence is
-// ever inserted into the line. Bytes outside escape sequences, the
+// ever inserted into the line. A sequence is read by its grammar: after
+// "ESC [" or "ESC O", parameter bytes, intermediate bytes and one final
+// byte; rxvt's "$" after the parameters (its Shift keys) ends one too, and
+// the Linux console's "ESC [ [" takes one letter. Bytes outside escape sequences, the
 // sequences in `known` and Escape followed by another key pass unchanged;
 // Escapes in front of a sequence are part of it (Alt with an arrow, as some
 // terminals send it), and pass or go with it. A NUL (Ctrl-Space) is dropped.
 // Between the start and end markers of a bracketed paste every byte is
 // text: a control byte other than a line end goes behind `quote`, the byte
 // that makes the editor insert the next one as it is, and escape sequences
-// are dropped.
+// are dropped. A typed quote followed by a line end is dropped with it, so
+// that no line end ever stands inside a line.
 class KeyFilter {
  public:
   // Reads one byte into its argument, as read(2) does: 1, 0 at the end, -1 on an error.
@@ -49,6 +102,10 @@ class KeyFilter {
   // Reads the next key and sets what of it goes to the editor: nothing when
   // it is dropped. Returns 1, or what `source` returned.
   int readKey(const ByteSource& source);
+  // Reads the key after the quote byte, typed: a line end goes with the
+  // quote as nothing; any other key follows the quote. Returns 1, or what
+  // `source` returned.
+  int readQuoted(const ByteSource& source);
   // Reads the rest of a control sequence that `sequence` ("ESC [" or
   // "ESC O") opens and appends it. Returns 1, or what `source` returned;
   // leaves `sequence` empty when a byte that cannot stand in it cut it short

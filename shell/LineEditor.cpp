@@ -52,60 +52,6 @@ constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"
 // The search text is shorter than this, with its prompt.
 constexpr size_t kSearchTail = 1100;
 
-// The escape sequences of the keys the editor acts on, as the common
-// terminals send them, with what each does. Every other sequence is dropped
-// before the editor sees it (KeyFilter).
-struct KeyBinding {
-  const char* sequence;
-  const char* function;
-};
-constexpr KeyBinding kKeyBindings[] = {
-    {"\x1b[A", "ed-prev-history"},
-    {"\x1bOA", "ed-prev-history"},
-    {"\x1b[B", "ed-next-history"},
-    {"\x1bOB", "ed-next-history"},
-    {"\x1b[C", "ed-next-char"},
-    {"\x1bOC", "ed-next-char"},
-    {"\x1b[D", "ed-prev-char"},
-    {"\x1bOD", "ed-prev-char"},
-    {"\x1b[H", "ed-move-to-beg"},
-    {"\x1bOH", "ed-move-to-beg"},
-    {"\x1b[1~", "ed-move-to-beg"},
-    {"\x1b[7~", "ed-move-to-beg"},
-    {"\x1b[F", "ed-move-to-end"},
-    {"\x1bOF", "ed-move-to-end"},
-    {"\x1b[4~", "ed-move-to-end"},
-    {"\x1b[8~", "ed-move-to-end"},
-    {"\x1b[3~", "ed-delete-next-char"},
-    // Ctrl and Alt with the left and right arrows move by words; rxvt sends
-    // Ctrl with an arrow as "ESC O d", and rxvt and PuTTY send Alt as an
-    // Escape in front of the arrow.
-    {"\x1b[1;5D", "ed-prev-word"},
-    {"\x1b[1;3D", "ed-prev-word"},
-    {"\x1bOd", "ed-prev-word"},
-    {"\x1b\x1b[D", "ed-prev-word"},
-    {"\x1b\x1bOD", "ed-prev-word"},
-    {"\x1b\x1b[1;5D", "ed-prev-word"},
-    {"\x1b[1;5C", "em-next-word"},
-    {"\x1b[1;3C", "em-next-word"},
-    {"\x1bOc", "em-next-word"},
-    {"\x1b\x1b[C", "em-next-word"},
-    {"\x1b\x1bOC", "em-next-word"},
-    {"\x1b\x1b[1;5C", "em-next-word"},
-    // Escape x would open the editor's own command line, which takes
-    // commands of the editor's configuration language; it does nothing here.
-    {"\x1bx", "ed-unassigned"},
-    {"\x1bX", "ed-unassigned"},
-};
-
-std::vector<std::string> boundSequences() {
-  std::vector<std::string> sequences;
-  for (const KeyBinding& binding : kKeyBindings) {
-    sequences.emplace_back(binding.sequence);
-  }
-  return sequences;
-}
-
 // The signals caught while a line is read, in the order of savedActions_,
 // and what the handler noted of each. A signal handler reaches no object,
 // so the notes are the one state kept at file scope. The last three end the

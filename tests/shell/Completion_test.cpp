@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@
 namespace {
 
 using Words = std::vector<std::string>;
+
+// Words listed for a screen `width` columns wide, and the listing.
+struct ListCase {
+  const char* name;
+  Words words;
+  int width;
+  const char* listing;
+};
 
 // Food and MoarFood as the shell starts with them, two tables of the session,
 // a second table named Pets (its columns must not be offered) and a lower-case
@@ -191,12 +200,6 @@ TEST(CompletionTest, CommonPrefixOfTheCandidates) {
 }
 
 TEST(CompletionTest, ListsInColumnsThatFitTheWidth) {
-  struct ListCase {
-    const char* name;
-    Words words;
-    int width;
-    const char* listing;
-  };
   const ListCase cases[] = {
       {"one row when all fit", {"Pets", "Petunias"}, 80, "Pets  Petunias  \n"},
       {"one row to the last column", {"ab", "cd"}, 8, "ab  cd  \n"},
@@ -207,6 +210,65 @@ TEST(CompletionTest, ListsInColumnsThatFitTheWidth) {
        14,
        "Caf\xc3\xa9   Cafes\nCaf\xc3\xa8\n"},
       {"no width at all", {"a", "b"}, 0, "a\nb\n"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listInColumns(c.words, c.width), c.listing);
+  }
+}
+
+// Sets LC_CTYPE to UTF-8 for one test and puts back what was there.
+class Utf8Locale {
+ public:
+  Utf8Locale() : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    available_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  }
+  ~Utf8Locale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+  bool available() const { return available_; }
+
+ private:
+  std::string saved_;
+  bool available_ = false;
+};
+
+// Wide characters take two cells, combining marks none: the columns line up
+// on the screen, and a row that fits by cells stays one row.
+TEST(CompletionTest, ListsByScreenCells) {
+  const Utf8Locale locale;
+  if (!locale.available()) {
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  // 表 (U+8868) is wide; U+0301 is a combining acute accent.
+  const ListCase cases[] = {
+      {"wide names in columns",
+       {"A", "B", "\xe8\xa1\xa8", "\xe8\xa1\xa8\xe8\xa1\xa8",
+        "\xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8", "\xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8"},
+       30,
+       "A         \xe8\xa1\xa8        \xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8\n"
+       "B         \xe8\xa1\xa8\xe8\xa1\xa8      "
+       "\xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8\xe8\xa1\xa8\n"},
+      {"wide names too wide for one row",
+       {"Pets", "\xe9\xa3\x9f\xe7\x89\xa9", "\xe9\xa3\xb2\xe3\x81\xbf\xe7\x89\xa9"},
+       19,
+       "Pets    \xe9\xa3\xb2\xe3\x81\xbf\xe7\x89\xa9\n\xe9\xa3\x9f\xe7\x89\xa9\n"},
+      {"wide names in one row to the last column",
+       {"Pets", "\xe9\xa3\x9f\xe7\x89\xa9", "\xe9\xa3\xb2\xe3\x81\xbf\xe7\x89\xa9"},
+       20,
+       "Pets  \xe9\xa3\x9f\xe7\x89\xa9  \xe9\xa3\xb2\xe3\x81\xbf\xe7\x89\xa9  \n"},
+      {"combining marks take no cell",
+       {"e\xcc\x81\xcc\x81\xcc\x81", "ab"},
+       7,
+       "e\xcc\x81\xcc\x81\xcc\x81  ab  \n"},
+      {"a combining mark in a column",
+       {"Cafe\xcc\x81", "Cafes", "x"},
+       14,
+       "Cafe\xcc\x81   x\nCafes\n"},
+      {"bytes that start no character take one cell each",
+       {"\xe9\xa3", "\xff\xfe\xfd", "ab"},
+       9,
+       "\xe9\xa3   ab\n\xff\xfe\xfd\n"},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);

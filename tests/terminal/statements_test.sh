@@ -11,10 +11,6 @@
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
 # it, or without tmux, the test exits 77 (skipped).
 set -uo pipefail
-if (($# < 1)); then
-  echo "usage: [KEEP_TMUX=1] $0 DBSHELL HAVE_EDITOR" >&2
-  exit 2
-fi
 
 readonly kTimeoutSeconds=20
 # shellcheck source=tests/terminal/tmux_support.sh

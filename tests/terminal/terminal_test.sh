@@ -28,22 +28,9 @@ source "$(dirname "$0")/tmux_support.sh" "$1" "${2:-}"
 # count_lines TEXT: how many screen lines equal TEXT exactly.
 count_lines() { screen | grep -cxF -- "$1"; }
 
-# trimmed_count TEXT: how many screen lines show TEXT, blanks after it aside:
-# the editor may clear the rest of a line with blanks.
-trimmed_count() { screen | sed 's/ *$//' | grep -cxF -- "$1"; }
-# holding_count TEXT: how many screen lines hold TEXT. The history search
-# shows its text on the row after the line, which the screen joins to the
-# line when the line fills its row.
-holding_count() { screen | sed 's/ *$//' | grep -cF -- "$1"; }
 
 # wait_lines TEXT COUNT: waits until COUNT screen lines equal TEXT.
 wait_lines() { wait_until "$2 lines '$1'" at_least "$2" count_lines "$1"; }
-# wait_input TEXT COUNT: waits until COUNT screen lines show TEXT.
-wait_input() { wait_until "$2 lines '$1'" at_least "$2" trimmed_count "$1"; }
-# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT.
-wait_within() { wait_until "$2 lines holding '$1'" at_least "$2" holding_count "$1"; }
-# wait_prompts COUNT: waits until COUNT prompts have been shown.
-wait_prompts() { wait_until "$1 prompts" at_least "$1" prompt_count; }
 
 # A settings file in the home directory that the shell must not read: it
 # would make the key S type a word of its own.
@@ -56,13 +43,7 @@ prompts=1
 wait_prompts "$prompts"
 expected_log=()
 
-# Each step: keys, then the screen it must lead to. `ran LINE` records a line
-# the shell must have run and logged.
-ran() {
-  expected_log+=("$1")
-  prompts=$((prompts + 1))
-  wait_prompts "$prompts"
-}
+# Each step: keys, then the screen it must lead to.
 
 type_text 'CREATE TABLE Pets ( Name VARCHAR(20) , Age INTEGER ) ;'
 tmux_ send-keys -t "$target" Enter

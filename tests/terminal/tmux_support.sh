@@ -1,12 +1,16 @@
 # shellcheck shell=bash disable=SC2034,SC2154  # the sourcing test sets kTimeoutSeconds and uses the rest
 # Shared by the tests that drive the shell at a real terminal through tmux.
 # Sourced with the test's arguments, DBSHELL HAVE_EDITOR, after the test has
-# set kTimeoutSeconds: exits 77 (skipped) when the shell has no line editor
+# set kTimeoutSeconds: exits 2 without them, 77 (skipped) when the shell has no line editor
 # or tmux is missing; otherwise sets up a scratch directory (run_dir, where
 # the shell runs), a tmux server of its own with `tmux_`, the session name
 # `target`, and the helpers below. KEEP_TMUX=1 leaves the server and the
 # scratch directory in place, to look at after a failure.
 
+if (($# < 1)); then
+  echo "usage: [KEEP_TMUX=1] $0 DBSHELL HAVE_EDITOR" >&2
+  exit 2
+fi
 shell=$(realpath "$1")
 readonly kSkip=77
 readonly kPrompt='Enter DBMS Commands: '
@@ -83,4 +87,29 @@ type_text() {
   else
     tmux_ send-keys -t "$target" -l -- "$text"
   fi
+}
+
+# trimmed_count TEXT: how many screen lines show TEXT, blanks after it aside:
+# the editor may clear the rest of a line with blanks.
+trimmed_count() { screen | sed 's/ *$//' | grep -cxF -- "$1"; }
+# holding_count TEXT: how many screen lines hold TEXT. The history search
+# shows its text on the row after the line, which the screen joins to the
+# line when the line fills its row.
+holding_count() { screen | sed 's/ *$//' | grep -cF -- "$1"; }
+# wait_input TEXT COUNT: waits until COUNT screen lines show TEXT.
+wait_input() { wait_until "$2 lines '$1'" at_least "$2" trimmed_count "$1"; }
+# wait_within TEXT COUNT: waits until COUNT screen lines hold TEXT.
+wait_within() { wait_until "$2 lines holding '$1'" at_least "$2" holding_count "$1"; }
+# wait_prompts COUNT: waits until COUNT prompts have been shown.
+wait_prompts() { wait_until "$1 prompts" at_least "$1" prompt_count; }
+
+# ran LINE: LINE was typed and Enter pressed; the shell must have run it and
+# logged it. `prompts` counts the prompts shown so far, `expected_log` the
+# lines the log must hold; a test sets both when its shell starts.
+prompts=0
+expected_log=()
+ran() {
+  expected_log+=("$1")
+  prompts=$((prompts + 1))
+  wait_prompts "$prompts"
 }
