@@ -151,6 +151,10 @@ while (($#)); do
   shift
 done
 [[ -n $build ]] || usage
+if [[ -n $yardstick_src && ! -f $yardstick_src ]]; then
+  echo "no yardstick $yardstick_src" >&2
+  exit 1
+fi
 if [[ -n $baseline && -n $baseline_rev ]]; then
   echo "--baseline and --baseline-commit exclude each other" >&2
   usage
@@ -294,10 +298,6 @@ out=$(realpath "$out")
 
 yardstick=""
 if [[ -n $yardstick_src ]]; then
-  if [[ ! -f $yardstick_src ]]; then
-    echo "no yardstick $yardstick_src" >&2
-    exit 1
-  fi
   if [[ $yardstick_src == *.cpp ]]; then
     yardstick=$out/$(basename "$yardstick_src" .cpp)
     echo "building the yardstick $yardstick" >&2
@@ -601,7 +601,7 @@ describe_workload() {
   for w in "${workloads[@]}"; do
     echo "- workload $(describe_workload "$w")"
   done
-  echo "- $rounds round(s) of hyperfine per N ($large_rounds at N=$large_n), the commands alternating; peak memory from /usr/bin/time"
+  echo "- $rounds round(s) of hyperfine per N$( ((large)) && echo " ($large_rounds at N=$large_n)"), the commands alternating; peak memory from /usr/bin/time"
   echo "- the runs write their SAVE files to $save_dir ($(stat -f -c %T "$work"))"
   echo
   echo "| workload | N | command | median [s] | min [s] | max [s] | runs | CPU mean [s] | median per row [ns] | peak [MiB] |"
@@ -743,7 +743,7 @@ describe_workload() {
 if ((chart)); then
   # One column of panels per workload: time above, peak memory below, each
   # command a line against N.
-  title="dbshell against sqlite3$([[ -n $yardstick ]] && echo " and the yardstick"): N INSERTs of three values ($(date +%Y-%m-%d), $(nproc) cores, pinned to one)"
+  title="dbshell against sqlite3$([[ -n $yardstick ]] && echo " and the yardstick")\\nN INSERTs of three values ($(date +%Y-%m-%d), $(nproc) cores, pinned to one)"
   declare -A style=(
     [dbshell]="lc rgb '#1f77b4' pt 7"
     [baseline]="lc rgb '#7f7f7f' pt 5 dt 2"
@@ -762,7 +762,8 @@ if ((chart)); then
     echo "$*"
   }
   {
-    echo "set terminal svg size $((60 + 420 * ${#workloads[@]})),820 dynamic enhanced font 'sans,12' background rgb 'white'"
+    width=$((60 + 420 * ${#workloads[@]}))
+    echo "set terminal svg size $((width < 600 ? 600 : width)),840 dynamic enhanced font 'sans,12' background rgb 'white'"
     echo "set output '$out/shell_vs_sqlite.svg'"
     echo "set multiplot layout 2,${#workloads[@]} columnsfirst title \"$title\""
     echo "set logscale xy"
@@ -803,7 +804,7 @@ if ((publish)); then
     echo "Measured on $(date +%Y-%m-%d) on a machine with $(nproc) cores (\`nproc\`), every command"
     echo "pinned to one, by \`bench/shell_vs_sqlite.sh --publish\`: dbshell ${shell_label%% *}$([[ -n $baseline ]] && echo ", the baseline ${baseline_label%% *}")"
     echo "and sqlite3 $("$sqlite" --version | cut -d' ' -f1)$([[ -n $yardstick ]] && echo ", and the yardstick $(basename "$yardstick") (raw log, arena cells)");"
-    echo "wall times over $rounds rounds of hyperfine ($large_rounds at N=$large_n), load average $(cut -d' ' -f1 /proc/loadavg)."
+    echo "wall times over $rounds rounds of hyperfine$( ((large)) && echo " ($large_rounds at N=$large_n)"), load average $(cut -d' ' -f1 /proc/loadavg)."
     echo "Workloads: $(for w in "${workloads[@]}"; do describe_workload "$w"; done | paste -s -d ';' - | sed 's/;/; /g')."
     echo
     echo "| workload | N | command | median [s] | min [s] | max [s] | CPU mean [s] | per row [ns] | peak [MiB] |"
