@@ -476,14 +476,19 @@ declare -A med lo hi count se cpu peak digest save_inside
 
 # --- Measuring ----------------------------------------------------------------
 
+# builds: the programs raced, one a line.
+builds() {
+  echo "dbshell: $shell_label"
+  if [[ -n $baseline ]]; then echo "baseline: $baseline_label"; fi
+  if [[ -n $yardstick ]]; then echo "yardstick: $yardstick_label"; fi
+  echo "sqlite3: $("$sqlite" --version | cut -d' ' -f1), \`sqlite3 :memory:\`, one transaction"
+}
+
 echo "cores (nproc): $(nproc), pinned to core $core"
-echo "dbshell:   $shell_label"
-[[ -n $baseline ]] && echo "baseline:  $baseline_label"
-[[ -n $yardstick ]] && echo "yardstick: $yardstick_label"
-echo "sqlite3:   $("$sqlite" --version | cut -d' ' -f1)"
+builds
 echo "workloads: ${workloads[*]}; N: ${sizes[*]}"
-echo "results:   $out"
-echo "runs in:   $work ($(stat -f -c %T "$work"))"
+echo "results: $out"
+echo "runs in: $work ($(stat -f -c %T "$work"))"
 echo
 
 : >"$out/times.tsv"
@@ -593,10 +598,7 @@ describe_workload() {
   echo
   echo "- date: $(date '+%Y-%m-%d %H:%M %Z'), cores (nproc): $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "- every command pinned to core $core (\`taskset -c $core\`)"
-  echo "- dbshell: $shell_label"
-  [[ -n $baseline ]] && echo "- baseline: $baseline_label"
-  [[ -n $yardstick ]] && echo "- yardstick: $yardstick_label"
-  echo "- sqlite3: $("$sqlite" --version | cut -d' ' -f1), \`sqlite3 :memory:\`, one transaction"
+  builds | sed 's/^/- /'
   echo "- scripts: CREATE TABLE of three VARCHAR(20) columns, then N INSERTs; output to /dev/null"
   for w in "${workloads[@]}"; do
     echo "- workload $(describe_workload "$w")"
