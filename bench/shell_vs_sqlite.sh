@@ -574,10 +574,20 @@ done
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-# goal RATIO LIMIT: RATIO and whether it is within LIMIT.
+# goal RATIO LIMIT [CPU_RATIO]: RATIO and whether it is within LIMIT; then the
+# same for CPU_RATIO when given.
 goal() {
-  awk -v r="$1" -v g="$2" 'BEGIN {
-    if (r == "n/a") print "n/a"; else printf "%s (%s)", r, r + 0 <= g + 0 ? "met" : "NOT met" }'
+  awk -v r="$1" -v g="$2" -v c="${3:-}" 'function verdict(x) {
+      if (x == "n/a") return "n/a"
+      return sprintf("%s (%s)", x, x + 0 <= g + 0 ? "met" : "NOT met")
+    }
+    BEGIN { printf "%s", verdict(r); if (c != "") printf "; CPU %s", verdict(c); print "" }'
+}
+# goal_of W N A B LIMIT: the goal of the times of command A over command B, by
+# median wall time and mean CPU time.
+goal_of() {
+  goal "$(ratio "${med[$1,$2,$3]}" "${med[$1,$4,$5]}")" "$6" \
+    "$(ratio "${cpu[$1,$2,$3]}" "${cpu[$1,$4,$5]}")"
 }
 # The sizes the goals name, of those measured.
 goal_sizes=()
@@ -620,7 +630,8 @@ describe_workload() {
   done
   if ((${#goal_sizes[@]})); then
     echo
-    echo "The goals for dbshell (median wall time; peak memory): peak / sqlite3's at most 1;"
+    echo "The goals for dbshell (peak memory; median wall time, and beside it mean CPU time, which"
+    echo "waits for a busy core do not inflate): peak / sqlite3's at most 1;"
     echo "time / the yardstick's at most 1.2 at N=1000000 and 1.3 at N=$large_n; time at N=$large_n"
     echo "at most 10 times that at N=1000000."
     echo
@@ -630,10 +641,9 @@ describe_workload() {
       for n in "${goal_sizes[@]}"; do
         key=$w,$n
         to_yard="n/a (no --yardstick)"
-        [[ -n $yardstick ]] && to_yard=$(goal "$(ratio "${med[$key,dbshell]}" "${med[$key,yardstick]}")" \
-          "$((n >= large_n ? 13 : 12))e-1")
+        [[ -n $yardstick ]] && to_yard=$(goal_of "$w" "$n" dbshell "$n" yardstick "$((n >= large_n ? 13 : 12))e-1")
         growth="-"
-        ((n >= large_n)) && growth=$(goal "$(ratio "${med[$key,dbshell]}" "${med[$w,1000000,dbshell]}")" 10)
+        ((n >= large_n)) && growth=$(goal_of "$w" "$n" dbshell 1000000 dbshell 10)
         printf '| %s | %s | %s | %s | %s |\n' "$w" "$n" \
           "$(goal "$(ratio "${peak[$key,dbshell]}" "${peak[$key,sqlite3]}")" 1)" "$to_yard" "$growth"
       done
