@@ -19,10 +19,12 @@ char* allocateBytes(uint64_t bytes) {
   return allocateBlock(static_cast<size_t>(bytes), bytes >= kHugePage);
 }
 
+constexpr size_t kOffsetBytes = CellArena::kChunkCells * sizeof(uint16_t);
+
 }  // namespace
 
 CellArena::CellArena(const CellArena& other)
-    : ends_(other.ends_), end_(other.end_), textLimit_(other.textLimit_) {
+    : size_(other.size_), end_(other.end_), textLimit_(other.textLimit_) {
   blocks_.resize(other.blocks_.size());
   for (size_t block = 0; block < blocks_.size(); ++block) {
     const uint64_t base = blockBase(block);
@@ -35,11 +37,85 @@ CellArena::CellArena(const CellArena& other)
                   std::min(end_, blockBase(block + 1)) - base);
     }
   }
+  const size_t used = (size_ + kChunkCells - 1) >> kChunkShift;
+  chunks_.reserve(used);
+  for (size_t c = 0; c < used; ++c) {
+    const Chunk& from = other.chunks_[c];
+    const size_t bytes = std::min(kChunkCells, size_ - (c << kChunkShift)) * sizeof(uint16_t);
+    Chunk& chunk = addChunk();
+    chunk.base = from.base;
+    std::memcpy(chunk.low, from.low, bytes);
+    if (from.high) {
+      chunk.high.reset(allocateBlock(kOffsetBytes, false));
+      std::memcpy(chunk.high.get(), from.high.get(), bytes);
+    }
+  }
+  if (!chunks_.empty()) {
+    Chunk& tail = chunks_.back();
+    tailChunkBase_ = tail.base;
+    tailLow_ = tail.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
+  }
 }
 
-void CellArena::growEnds(size_t count) {
-  constexpr size_t kFirstEnds = 16;
-  ends_.reserve(std::max({ends_.size() + count, 2 * ends_.capacity(), kFirstEnds}));
+void CellArena::reserve(size_t count) {
+  const size_t needed = (size_ + count + kChunkCells - 1) >> kChunkShift;
+  if (needed > chunks_.capacity()) {
+    chunks_.reserve(std::max(needed, 2 * chunks_.capacity()));
+  }
+}
+
+void CellArena::appendSlowly(std::string_view cell) {
+  const size_t before = size_;
+  try {
+    const uint64_t position = cell.empty() ? end_ : place(cell.size());
+    pushEnd(position + cell.size());
+    if (!cell.empty()) {
+      // `cell` may lie in this arena: its bytes stay where they are.
+      std::memcpy(tailAt(position), cell.data(), cell.size());
+      end_ = position + cell.size();
+    }
+  } catch (...) {
+    truncate(before);
+    throw;
+  }
+}
+
+void CellArena::makeRoomForEnd(uint64_t end) {
+  const size_t c = size_ >> kChunkShift;
+  if ((size_ & (kChunkCells - 1)) == 0) {
+    Chunk& chunk = c == chunks_.size() ? addChunk() : chunks_[c];
+    chunk.base = size_ == 0 ? 0 : endOf(size_ - 1);
+    tailChunkBase_ = chunk.base;
+    tailLow_ = chunk.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(chunk.high.get());
+  }
+  if (tailHigh_ == nullptr && end - tailChunkBase_ > UINT16_MAX) {
+    // The offsets already there fit 16 bits: their high halves are zero.
+    Chunk& chunk = chunks_[c];
+    chunk.high.reset(allocateBlock(kOffsetBytes, false));
+    std::memset(chunk.high.get(), 0, kOffsetBytes);
+    tailHigh_ = reinterpret_cast<uint16_t*>(chunk.high.get());
+  }
+}
+
+CellArena::Chunk& CellArena::addChunk() {
+  const size_t c = chunks_.size();
+  if (chunks_.size() == chunks_.capacity()) {
+    constexpr size_t kFirstChunks = 16;
+    chunks_.reserve(std::max(kFirstChunks, 2 * chunks_.capacity()));
+  }
+  if (c == slabFirst(slabs_.size())) {
+    const size_t slab = slabs_.size();
+    const size_t bytes = (slabFirst(slab + 1) - slabFirst(slab)) * kOffsetBytes;
+    Block block(allocateBlock(bytes, bytes >= kHugePage));
+    slabs_.push_back(std::move(block));
+  }
+  const size_t slab = slabs_.size() - 1;
+  Chunk& chunk = chunks_.emplace_back();
+  chunk.low = reinterpret_cast<uint16_t*>(slabs_[slab].get()) +
+              (c - slabFirst(slab)) * kChunkCells;
+  return chunk;
 }
 
 uint64_t CellArena::placeInLaterBlock(uint64_t length) {
@@ -69,12 +145,14 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
 void CellArena::appendCopies(std::string_view cell, size_t count) {
   const size_t before = size();
   try {
-    roomForEnds(count);
+    reserve(count);
     if (cell.empty()) {
-      ends_.insert(ends_.end(), count, static_cast<uint32_t>(end_));
+      for (; count > 0; --count) {
+        pushEnd(end_);
+      }
       return;
     }
-    // As many copies as the tail block holds go in one loop without checks.
+    // As many copies as the tail block holds go in one loop.
     // `cell` may lie in this arena: the copies go after its bytes.
     const size_t length = cell.size();
     while (count > 0) {
@@ -85,7 +163,7 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
         std::memcpy(out, cell.data(), length);
         out += length;
         position += length;
-        ends_.push_back(static_cast<uint32_t>(position));
+        pushEnd(position);
       }
       end_ = position;
       count -= fit;
@@ -99,14 +177,14 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
 void CellArena::appendRange(const CellArena& source, size_t from, size_t count) {
   const size_t before = size();
   try {
-    roomForEnds(count);
+    reserve(count);
     const size_t last = from + count;
     size_t next = from;
     while (next < last) {
-      const uint64_t firstEnd = source.ends_[next];
-      const uint64_t previous = next == 0 ? 0 : source.ends_[next - 1];
+      const uint64_t firstEnd = source.endOf(next);
+      const uint64_t previous = next == 0 ? 0 : source.endOf(next - 1);
       if (firstEnd == previous) {
-        ends_.push_back(static_cast<uint32_t>(end_));
+        pushEnd(end_);
         ++next;
         continue;
       }
@@ -119,14 +197,14 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
       const uint64_t position = place(firstEnd - start);
       const uint64_t limit = tailLimit_;
       uint64_t runEnd = firstEnd;
-      ends_.push_back(static_cast<uint32_t>(position + (firstEnd - start)));
+      pushEnd(position + (firstEnd - start));
       ++next;
       while (next < last) {
-        const uint64_t end = source.ends_[next];
+        const uint64_t end = source.endOf(next);
         if (end > sourceLimit || position + (end - start) > limit) {
           break;
         }
-        ends_.push_back(static_cast<uint32_t>(position + (end - start)));
+        pushEnd(position + (end - start));
         ++next;
         runEnd = end;
       }
@@ -140,9 +218,27 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
   }
 }
 
-void CellArena::truncate(size_t count) {
-  ends_.resize(count);
-  end_ = count == 0 ? 0 : ends_[count - 1];
+void CellArena::truncate(size_t count) noexcept {
+  size_ = count;
+  end_ = count == 0 ? 0 : endOf(count - 1);
+  // Chunks and blocks that hold nothing kept go; shrinking a vector of
+  // them only destroys its last elements.
+  const size_t used = (count + kChunkCells - 1) >> kChunkShift;
+  while (chunks_.size() > used) {
+    chunks_.pop_back();
+  }
+  while (!slabs_.empty() && slabFirst(slabs_.size() - 1) >= used) {
+    slabs_.pop_back();
+  }
+  while (!blocks_.empty() && blockBase(blocks_.size() - 1) >= end_) {
+    blocks_.pop_back();
+  }
+  if (!chunks_.empty()) {
+    const Chunk& tail = chunks_.back();
+    tailChunkBase_ = tail.base;
+    tailLow_ = tail.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
+  }
   tailLimit_ = 0;
 }
 
