@@ -77,6 +77,7 @@ void CellArena::appendSlowly(std::string_view cell) {
     }
   } catch (...) {
     truncate(before);
+    releaseSpare();
     throw;
   }
 }
@@ -170,6 +171,7 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
     }
   } catch (...) {
     truncate(before);
+    releaseSpare();
     throw;
   }
 }
@@ -214,6 +216,7 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
     }
   } catch (...) {
     truncate(before);
+    releaseSpare();
     throw;
   }
 }
@@ -234,12 +237,28 @@ void CellArena::truncate(size_t count) noexcept {
     blocks_.pop_back();
   }
   if (!chunks_.empty()) {
-    const Chunk& tail = chunks_.back();
+    Chunk& tail = chunks_.back();
+    // Offsets grow within a chunk: when the last kept one fits 16 bits, all do.
+    if (tail.high && end_ - tail.base <= UINT16_MAX) {
+      tail.high.reset();
+    }
     tailChunkBase_ = tail.base;
     tailLow_ = tail.low;
     tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
   }
   tailLimit_ = 0;
+}
+
+void CellArena::releaseSpare() noexcept {
+  if (chunks_.empty()) {
+    std::vector<Chunk>().swap(chunks_);
+    return;
+  }
+  try {
+    chunks_.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+    // The room stays; it is used again as the column grows.
+  }
 }
 
 bool operator==(const CellRange& a, const CellRange& b) {

@@ -123,6 +123,10 @@ class DBSHELL_EXPORT CellArena {
   // nothing.
   // REQUIRES: count <= size().
   void truncate(size_t count) noexcept;
+  // Gives back the room of the directory of chunks past what the cells use,
+  // as after an append refused for want of memory; where that needs memory
+  // there is none of, keeps it.
+  void releaseSpare() noexcept;
 
  private:
   using Block = std::unique_ptr<char[], BlockFree>;
