@@ -153,21 +153,42 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
       }
       return;
     }
-    // As many copies as the tail block holds go in one loop.
-    // `cell` may lie in this arena: the copies go after its bytes.
+    // As many copies as the tail block holds go in one loop, their ends a
+    // chunk at a time. `cell` may lie in this arena: the copies go after
+    // its bytes.
     const size_t length = cell.size();
     while (count > 0) {
       uint64_t position = place(length);
-      const size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
+      size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
       char* out = tailAt(position);
-      for (size_t k = 0; k < fit; ++k) {
-        std::memcpy(out, cell.data(), length);
-        out += length;
-        position += length;
-        pushEnd(position);
+      while (fit > 0) {
+        const size_t k = size_ & (kChunkCells - 1);
+        const size_t n = std::min(fit, kChunkCells - k);
+        const uint64_t last = position + n * length;
+        if (k == 0 || (tailHigh_ == nullptr && last - tailChunkBase_ > UINT16_MAX)) {
+          makeRoomForEnd(last);
+        }
+        uint64_t offset = position - tailChunkBase_;
+        uint16_t* low = tailLow_ + k;
+        for (size_t j = 0; j < n; ++j) {
+          std::memcpy(out, cell.data(), length);
+          out += length;
+          offset += length;
+          low[j] = static_cast<uint16_t>(offset);
+        }
+        if (tailHigh_ != nullptr) {
+          offset = position - tailChunkBase_;
+          for (size_t j = 0; j < n; ++j) {
+            offset += length;
+            tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+          }
+        }
+        size_ += n;
+        position = last;
+        fit -= n;
+        count -= n;
       }
       end_ = position;
-      count -= fit;
     }
   } catch (...) {
     truncate(before);
@@ -198,17 +219,52 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
       const uint64_t start = std::max(previous, sourceBase);
       const uint64_t position = place(firstEnd - start);
       const uint64_t limit = tailLimit_;
+      // A cell ending at `end` in the source ends at end + shift here
+      // (modulo 2^64, as position may lie before start).
+      const uint64_t shift = position - start;
       uint64_t runEnd = firstEnd;
-      pushEnd(position + (firstEnd - start));
+      pushEnd(firstEnd + shift);
       ++next;
-      while (next < last) {
-        const uint64_t end = source.endOf(next);
-        if (end > sourceLimit || position + (end - start) > limit) {
-          break;
+      bool runGoesOn = true;
+      while (runGoesOn && next < last) {
+        const size_t k = size_ & (kChunkCells - 1);
+        const Chunk& from = source.chunks_[next >> kChunkShift];
+        const size_t sourceK = next & (kChunkCells - 1);
+        // A stretch within one chunk of the source and one here.
+        const size_t n = std::min({last - next, kChunkCells - sourceK, kChunkCells - k});
+        size_t j = 0;
+        if (k != 0) {
+          for (; j < n; ++j) {
+            const uint64_t end = from.base + from.offset(sourceK + j);
+            const uint64_t target = end + shift;
+            if (end > sourceLimit || target > limit) {
+              runGoesOn = false;
+              break;
+            }
+            const uint64_t offset = target - tailChunkBase_;
+            if (tailHigh_ == nullptr) {
+              if (offset > UINT16_MAX) {
+                break;
+              }
+            } else {
+              tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+            }
+            tailLow_[k + j] = static_cast<uint16_t>(offset);
+            runEnd = end;
+          }
+          size_ += j;
+          next += j;
         }
-        pushEnd(position + (end - start));
-        ++next;
-        runEnd = end;
+        if (runGoesOn && j < n) {
+          // A new chunk here, or high halves: one cell the slow way.
+          const uint64_t end = source.endOf(next);
+          if (end > sourceLimit || end + shift > limit) {
+            break;
+          }
+          pushEnd(end + shift);
+          ++next;
+          runEnd = end;
+        }
       }
       std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
                   runEnd - start);
