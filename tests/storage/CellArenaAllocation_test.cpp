@@ -16,13 +16,16 @@
 #include "storage/CellArena.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define DB_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define DB_UNDER_ASAN 1
 #endif
+#endif
+
+#ifdef DB_UNDER_ASAN
+// The sanitizer's count of bytes in use, quarantined ones left out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using dbshell::internal::CellArena;
