@@ -114,8 +114,7 @@ CellArena::Chunk& CellArena::addChunk() {
   }
   const size_t slab = slabs_.size() - 1;
   Chunk& chunk = chunks_.emplace_back();
-  chunk.low = reinterpret_cast<uint16_t*>(slabs_[slab].get()) +
-              (c - slabFirst(slab)) * kChunkCells;
+  chunk.low = reinterpret_cast<uint16_t*>(slabs_[slab].get()) + (c - slabFirst(slab)) * kChunkCells;
   return chunk;
 }
 

@@ -19,14 +19,24 @@ namespace dbshell::internal {
 // moved: text blocks double in size, each cell lies whole in one of them, and
 // the ends are kept in chunks of kChunkCells cells, cut from slabs that
 // double in size up to 2 MiB and never move. A view of a cell stays good
-// while cells are appended.
+// while cells are appended. The text of one column is limited to `textLimit`
+// bytes (4 GiB): an append past it throws std::length_error and changes
+// nothing.
 //
-// An end is stored as a 16-bit offset from the end of the chunk's first
-// cell's predecessor (the chunk's base); a chunk whose text passes 64 KiB
-// gets a second array for the offsets' high 16 bits, zero for the offsets
-// already there, so nothing is copied and most columns pay 2 bytes a cell.
-// The text of one column is limited to `textLimit` bytes (4 GiB): an append
-// past it throws std::length_error and changes nothing.
+// An end is stored as a 16-bit offset from the chunk's base (where the text
+// before its first cell ends); a chunk whose text passes 64 KiB gets a second
+// array for the offsets' high halves, zero for the offsets already there, so
+// nothing is copied and columns of short cells pay 2 bytes a cell.
+//
+// What the layout pays, against a build with one doubling vector of 4-byte
+// ends (the shell on scripts of 3 VARCHAR columns, pinned to one core of a
+// loaded machine, peak from /usr/bin/time): 1M INSERTs of bench/
+// shell_vs_sqlite.sh, peak 69.8 against 76.4 MiB; 10M INSERTs of them,
+// 671.6 against 731.8 MiB and 3.69 against 10.78 s (system 0.85 against
+// 2.85 s: the vector's copies and their fresh pages); 10M rows of repeating
+// values, 487.5 against 547.0 MiB. Bulk appends write ends a chunk at a
+// time: BM_Product/1000000 of bench/Algebra_bench 11.9 ms against 18.9 to
+// 22.5 ms cell by cell.
 class DBSHELL_EXPORT CellArena {
  public:
   // What an empty cell reads: no bytes, at an address that is not null.

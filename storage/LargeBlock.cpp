@@ -44,22 +44,23 @@ char* mapHugeBlock(size_t bytes) {
   if (mapped == MAP_FAILED) {
     throw std::bad_alloc();
   }
-  const auto first = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (first + page + kHugePage - 1) / kHugePage * kHugePage;
-  const uintptr_t start = aligned - page;
+  char* const first = static_cast<char*>(mapped);
+  const auto address = reinterpret_cast<uintptr_t>(first);
+  const uintptr_t aligned = (address + page + kHugePage - 1) / kHugePage * kHugePage;
+  char* const block = first + (aligned - address);
+  char* const start = block - page;
   if (start > first) {
-    munmap(mapped, start - first);
+    munmap(first, static_cast<size_t>(start - first));
   }
-  const uintptr_t end = aligned + rounded;
+  char* const end = block + rounded;
   if (first + length > end) {
-    munmap(reinterpret_cast<void*>(end), first + length - end);
+    munmap(end, static_cast<size_t>(first + length - end));
   }
-  char* block = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
   // Advice only: where it is refused, the block keeps small pages.
   madvise(block, rounded, MADV_HUGEPAGE);
 #endif
-  *headerOf(block) = Header{reinterpret_cast<void*>(start), rounded + page};
+  *headerOf(block) = Header{start, rounded + page};
   return block;
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "storage/Attribute.h"
-#include "storage/CellArena.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DB_UNDER_ASAN 1
@@ -27,8 +26,6 @@
 // The sanitizer's count of bytes in use, quarantined ones left out.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
-
-using dbshell::internal::CellArena;
 
 namespace {
 
@@ -179,7 +176,7 @@ TEST(CellArenaAllocationTest, ALargeRefusedGrowthGivesItsAddressSpaceBack) {
   EXPECT_EQ(contents(column), before);
   // The heap may keep the room of the blocks below huge-page size that were
   // freed, under 4 MiB in all; the huge blocks are unmapped.
-  EXPECT_LE(virtualKiB(), virtualBefore + 8 * 1024);
+  EXPECT_LE(virtualKiB(), virtualBefore + size_t{8} * 1024);
 #endif
 }
 

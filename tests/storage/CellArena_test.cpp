@@ -356,7 +356,7 @@ TEST(CellArenaTest, ChunksOfEndsHoldEveryLayout) {
 // does; a copy taken after the truncation agrees.
 TEST(CellArenaTest, TruncateAcrossChunksThenAppend) {
   const Cells cells = cellsOf({{kChunk - 2, 4}, {3, 40000}, {kChunk, 2}, {2, 0}, {kChunk, 9}});
-  const size_t keeps[] = {0,          1,          kChunk - 2, kChunk - 1, kChunk,
+  const size_t keeps[] = {0,          1,          kChunk - 2,     kChunk - 1,       kChunk,
                           kChunk + 1, 2 * kChunk, 2 * kChunk + 1, cells.size() - 1, cells.size()};
   for (const size_t keep : keeps) {
     SCOPED_TRACE(keep);
