@@ -62,6 +62,7 @@ void Attribute::addCells(const Attribute& source, int count) {
     values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
   } catch (...) {
     values.truncate(before);
+    values.releaseSpare();
     throw;
   }
 }
@@ -98,6 +99,7 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
     }
   } catch (...) {
     values.truncate(before);
+    values.releaseSpare();
     throw;
   }
 }

@@ -19,10 +19,12 @@ char* allocateBytes(uint64_t bytes) {
   return allocateBlock(static_cast<size_t>(bytes), bytes >= kHugePage);
 }
 
+constexpr size_t kOffsetBytes = CellArena::kChunkCells * sizeof(uint16_t);
+
 }  // namespace
 
 CellArena::CellArena(const CellArena& other)
-    : ends_(other.ends_), end_(other.end_), textLimit_(other.textLimit_) {
+    : size_(other.size_), end_(other.end_), textLimit_(other.textLimit_) {
   blocks_.resize(other.blocks_.size());
   for (size_t block = 0; block < blocks_.size(); ++block) {
     const uint64_t base = blockBase(block);
@@ -35,11 +37,85 @@ CellArena::CellArena(const CellArena& other)
                   std::min(end_, blockBase(block + 1)) - base);
     }
   }
+  const size_t used = (size_ + kChunkCells - 1) >> kChunkShift;
+  chunks_.reserve(used);
+  for (size_t c = 0; c < used; ++c) {
+    const Chunk& from = other.chunks_[c];
+    const size_t bytes = std::min(kChunkCells, size_ - (c << kChunkShift)) * sizeof(uint16_t);
+    Chunk& chunk = addChunk();
+    chunk.base = from.base;
+    std::memcpy(chunk.low, from.low, bytes);
+    if (from.high) {
+      chunk.high.reset(allocateBlock(kOffsetBytes, false));
+      std::memcpy(chunk.high.get(), from.high.get(), bytes);
+    }
+  }
+  if (!chunks_.empty()) {
+    Chunk& tail = chunks_.back();
+    tailChunkBase_ = tail.base;
+    tailLow_ = tail.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
+  }
 }
 
-void CellArena::growEnds(size_t count) {
-  constexpr size_t kFirstEnds = 16;
-  ends_.reserve(std::max({ends_.size() + count, 2 * ends_.capacity(), kFirstEnds}));
+void CellArena::reserve(size_t count) {
+  const size_t needed = (size_ + count + kChunkCells - 1) >> kChunkShift;
+  if (needed > chunks_.capacity()) {
+    chunks_.reserve(std::max(needed, 2 * chunks_.capacity()));
+  }
+}
+
+void CellArena::appendSlowly(std::string_view cell) {
+  const size_t before = size_;
+  try {
+    const uint64_t position = cell.empty() ? end_ : place(cell.size());
+    pushEnd(position + cell.size());
+    if (!cell.empty()) {
+      // `cell` may lie in this arena: its bytes stay where they are.
+      std::memcpy(tailAt(position), cell.data(), cell.size());
+      end_ = position + cell.size();
+    }
+  } catch (...) {
+    truncate(before);
+    releaseSpare();
+    throw;
+  }
+}
+
+void CellArena::makeRoomForEnd(uint64_t end) {
+  const size_t c = size_ >> kChunkShift;
+  if ((size_ & (kChunkCells - 1)) == 0) {
+    Chunk& chunk = c == chunks_.size() ? addChunk() : chunks_[c];
+    chunk.base = size_ == 0 ? 0 : endOf(size_ - 1);
+    tailChunkBase_ = chunk.base;
+    tailLow_ = chunk.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(chunk.high.get());
+  }
+  if (tailHigh_ == nullptr && end - tailChunkBase_ > UINT16_MAX) {
+    // The offsets already there fit 16 bits: their high halves are zero.
+    Chunk& chunk = chunks_[c];
+    chunk.high.reset(allocateBlock(kOffsetBytes, false));
+    std::memset(chunk.high.get(), 0, kOffsetBytes);
+    tailHigh_ = reinterpret_cast<uint16_t*>(chunk.high.get());
+  }
+}
+
+CellArena::Chunk& CellArena::addChunk() {
+  const size_t c = chunks_.size();
+  if (chunks_.size() == chunks_.capacity()) {
+    constexpr size_t kFirstChunks = 16;
+    chunks_.reserve(std::max(kFirstChunks, 2 * chunks_.capacity()));
+  }
+  if (c == slabFirst(slabs_.size())) {
+    const size_t slab = slabs_.size();
+    const size_t bytes = (slabFirst(slab + 1) - slabFirst(slab)) * kOffsetBytes;
+    Block block(allocateBlock(bytes, bytes >= kHugePage));
+    slabs_.push_back(std::move(block));
+  }
+  const size_t slab = slabs_.size() - 1;
+  Chunk& chunk = chunks_.emplace_back();
+  chunk.low = reinterpret_cast<uint16_t*>(slabs_[slab].get()) + (c - slabFirst(slab)) * kChunkCells;
+  return chunk;
 }
 
 uint64_t CellArena::placeInLaterBlock(uint64_t length) {
@@ -69,29 +145,53 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
 void CellArena::appendCopies(std::string_view cell, size_t count) {
   const size_t before = size();
   try {
-    roomForEnds(count);
+    reserve(count);
     if (cell.empty()) {
-      ends_.insert(ends_.end(), count, static_cast<uint32_t>(end_));
+      for (; count > 0; --count) {
+        pushEnd(end_);
+      }
       return;
     }
-    // As many copies as the tail block holds go in one loop without checks.
-    // `cell` may lie in this arena: the copies go after its bytes.
+    // As many copies as the tail block holds go in one loop, their ends a
+    // chunk at a time. `cell` may lie in this arena: the copies go after
+    // its bytes.
     const size_t length = cell.size();
     while (count > 0) {
       uint64_t position = place(length);
-      const size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
+      size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
       char* out = tailAt(position);
-      for (size_t k = 0; k < fit; ++k) {
-        std::memcpy(out, cell.data(), length);
-        out += length;
-        position += length;
-        ends_.push_back(static_cast<uint32_t>(position));
+      while (fit > 0) {
+        const size_t k = size_ & (kChunkCells - 1);
+        const size_t n = std::min(fit, kChunkCells - k);
+        const uint64_t last = position + n * length;
+        if (k == 0 || (tailHigh_ == nullptr && last - tailChunkBase_ > UINT16_MAX)) {
+          makeRoomForEnd(last);
+        }
+        uint64_t offset = position - tailChunkBase_;
+        uint16_t* low = tailLow_ + k;
+        for (size_t j = 0; j < n; ++j) {
+          std::memcpy(out, cell.data(), length);
+          out += length;
+          offset += length;
+          low[j] = static_cast<uint16_t>(offset);
+        }
+        if (tailHigh_ != nullptr) {
+          offset = position - tailChunkBase_;
+          for (size_t j = 0; j < n; ++j) {
+            offset += length;
+            tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+          }
+        }
+        size_ += n;
+        position = last;
+        fit -= n;
+        count -= n;
       }
       end_ = position;
-      count -= fit;
     }
   } catch (...) {
     truncate(before);
+    releaseSpare();
     throw;
   }
 }
@@ -99,14 +199,14 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
 void CellArena::appendRange(const CellArena& source, size_t from, size_t count) {
   const size_t before = size();
   try {
-    roomForEnds(count);
+    reserve(count);
     const size_t last = from + count;
     size_t next = from;
     while (next < last) {
-      const uint64_t firstEnd = source.ends_[next];
-      const uint64_t previous = next == 0 ? 0 : source.ends_[next - 1];
+      const uint64_t firstEnd = source.endOf(next);
+      const uint64_t previous = next == 0 ? 0 : source.endOf(next - 1);
       if (firstEnd == previous) {
-        ends_.push_back(static_cast<uint32_t>(end_));
+        pushEnd(end_);
         ++next;
         continue;
       }
@@ -118,17 +218,52 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
       const uint64_t start = std::max(previous, sourceBase);
       const uint64_t position = place(firstEnd - start);
       const uint64_t limit = tailLimit_;
+      // A cell ending at `end` in the source ends at end + shift here
+      // (modulo 2^64, as position may lie before start).
+      const uint64_t shift = position - start;
       uint64_t runEnd = firstEnd;
-      ends_.push_back(static_cast<uint32_t>(position + (firstEnd - start)));
+      pushEnd(firstEnd + shift);
       ++next;
-      while (next < last) {
-        const uint64_t end = source.ends_[next];
-        if (end > sourceLimit || position + (end - start) > limit) {
-          break;
+      bool runGoesOn = true;
+      while (runGoesOn && next < last) {
+        const size_t k = size_ & (kChunkCells - 1);
+        const Chunk& from = source.chunks_[next >> kChunkShift];
+        const size_t sourceK = next & (kChunkCells - 1);
+        // A stretch within one chunk of the source and one here.
+        const size_t n = std::min({last - next, kChunkCells - sourceK, kChunkCells - k});
+        size_t j = 0;
+        if (k != 0) {
+          for (; j < n; ++j) {
+            const uint64_t end = from.base + from.offset(sourceK + j);
+            const uint64_t target = end + shift;
+            if (end > sourceLimit || target > limit) {
+              runGoesOn = false;
+              break;
+            }
+            const uint64_t offset = target - tailChunkBase_;
+            if (tailHigh_ == nullptr) {
+              if (offset > UINT16_MAX) {
+                break;
+              }
+            } else {
+              tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+            }
+            tailLow_[k + j] = static_cast<uint16_t>(offset);
+            runEnd = end;
+          }
+          size_ += j;
+          next += j;
         }
-        ends_.push_back(static_cast<uint32_t>(position + (end - start)));
-        ++next;
-        runEnd = end;
+        if (runGoesOn && j < n) {
+          // A new chunk here, or high halves: one cell the slow way.
+          const uint64_t end = source.endOf(next);
+          if (end > sourceLimit || end + shift > limit) {
+            break;
+          }
+          pushEnd(end + shift);
+          ++next;
+          runEnd = end;
+        }
       }
       std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
                   runEnd - start);
@@ -136,14 +271,49 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
     }
   } catch (...) {
     truncate(before);
+    releaseSpare();
     throw;
   }
 }
 
-void CellArena::truncate(size_t count) {
-  ends_.resize(count);
-  end_ = count == 0 ? 0 : ends_[count - 1];
+void CellArena::truncate(size_t count) noexcept {
+  size_ = count;
+  end_ = count == 0 ? 0 : endOf(count - 1);
+  // Chunks and blocks that hold nothing kept go; shrinking a vector of
+  // them only destroys its last elements.
+  const size_t used = (count + kChunkCells - 1) >> kChunkShift;
+  while (chunks_.size() > used) {
+    chunks_.pop_back();
+  }
+  while (!slabs_.empty() && slabFirst(slabs_.size() - 1) >= used) {
+    slabs_.pop_back();
+  }
+  while (!blocks_.empty() && blockBase(blocks_.size() - 1) >= end_) {
+    blocks_.pop_back();
+  }
+  if (!chunks_.empty()) {
+    Chunk& tail = chunks_.back();
+    // Offsets grow within a chunk: when the last kept one fits 16 bits, all do.
+    if (tail.high && end_ - tail.base <= UINT16_MAX) {
+      tail.high.reset();
+    }
+    tailChunkBase_ = tail.base;
+    tailLow_ = tail.low;
+    tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
+  }
   tailLimit_ = 0;
+}
+
+void CellArena::releaseSpare() noexcept {
+  if (chunks_.empty()) {
+    std::vector<Chunk>().swap(chunks_);
+    return;
+  }
+  try {
+    chunks_.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+    // The room stays; it is used again as the column grows.
+  }
 }
 
 bool operator==(const CellRange& a, const CellRange& b) {

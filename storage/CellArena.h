@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -16,28 +15,49 @@
 namespace dbshell::internal {
 
 // A CellArena holds the cells of one column as bytes: the text of every cell
-// in byte blocks and, per cell, the end of its text as 4 bytes. Blocks double
-// in size and are never moved or resized, so growth copies no text, and a
-// view of a cell stays good while cells are appended. Each cell lies whole in
-// one block. The ends are 32 bits wide, so the text of one column is limited
-// to `textLimit` bytes (4 GiB): an append past it throws std::length_error
-// and changes nothing.
+// in byte blocks and, per cell, where its text ends. Nothing it holds is ever
+// moved: text blocks double in size, each cell lies whole in one of them, and
+// the ends are kept in chunks of kChunkCells cells, cut from slabs that
+// double in size up to 2 MiB and never move. A view of a cell stays good
+// while cells are appended. The text of one column is limited to `textLimit`
+// bytes (4 GiB): an append past it throws std::length_error and changes
+// nothing.
+//
+// An end is stored as a 16-bit offset from the chunk's base (where the text
+// before its first cell ends); a chunk whose text passes 64 KiB gets a second
+// array for the offsets' high halves, zero for the offsets already there, so
+// nothing is copied and columns of short cells pay 2 bytes a cell.
+//
+// What the layout pays, against a build with one doubling vector of 4-byte
+// ends (the shell on scripts of 3 VARCHAR columns, pinned to one core of a
+// loaded machine, peak from /usr/bin/time): 1M INSERTs of bench/
+// shell_vs_sqlite.sh, peak 69.8 against 76.4 MiB; 10M INSERTs of them,
+// 671.6 against 731.8 MiB and 3.69 against 10.78 s (system 0.85 against
+// 2.85 s: the vector's copies and their fresh pages); 10M rows of repeating
+// values, 487.5 against 547.0 MiB. Bulk appends write ends a chunk at a
+// time: BM_Product/1000000 of bench/Algebra_bench 11.9 ms against 18.9 to
+// 22.5 ms cell by cell.
 class DBSHELL_EXPORT CellArena {
  public:
   // What an empty cell reads: no bytes, at an address that is not null.
   static constexpr std::string_view kNoText = "";
+  // The cells of one chunk of ends.
+  static constexpr size_t kChunkShift = 10;
+  static constexpr size_t kChunkCells = size_t{1} << kChunkShift;
 
   // REQUIRES: textLimit <= UINT32_MAX.
   explicit CellArena(uint32_t textLimit = UINT32_MAX) : textLimit_(textLimit) {}
   CellArena(const CellArena& other);
   CellArena& operator=(const CellArena& other) = delete;
 
-  size_t size() const { return ends_.size(); }
+  size_t size() const { return size_; }
   // Returns the cell at `index`, in place.
   // REQUIRES: index < size().
   std::string_view at(size_t index) const {
-    const uint64_t end = ends_[index];
-    const uint64_t previous = index == 0 ? 0 : ends_[index - 1];
+    const Chunk& chunk = chunks_[index >> kChunkShift];
+    const size_t k = index & (kChunkCells - 1);
+    const uint64_t end = chunk.base + chunk.offset(k);
+    const uint64_t previous = k == 0 ? chunk.base : chunk.base + chunk.offset(k - 1);
     if (end == previous) {
       return kNoText;
     }
@@ -52,64 +72,125 @@ class DBSHELL_EXPORT CellArena {
   // all cells, walking the ends and blocks in step.
   template <typename Visit>
   void forEach(Visit&& visit) const {
-    uint64_t previous = 0;
-    // The block of the last byte of the last cell that had one.
-    uint64_t base = 0;
-    uint64_t limit = blockBase(1);
-    const char* bytes = blocks_.empty() ? nullptr : blocks_[0].get();
-    for (size_t index = 0; index < ends_.size(); ++index) {
-      const uint64_t end = ends_[index];
-      if (end == previous) {
-        visit(index, kNoText);
-        continue;
+    Walk walk{0, blockBase(1), blocks_.empty() ? nullptr : blocks_[0].get()};
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      const size_t first = c << kChunkShift;
+      if (first >= size_) {
+        break;
       }
-      uint64_t start = previous;
-      if (end > limit) {
-        const size_t block = blockOf(end - 1);
-        base = blockBase(block);
-        limit = blockBase(block + 1);
-        bytes = blocks_[block].get();
-        start = std::max(previous, base);
+      const size_t count = std::min(kChunkCells, size_ - first);
+      const Chunk& chunk = chunks_[c];
+      if (chunk.high == nullptr) {
+        walkChunk(walk, chunk.base, first, count, visit,
+                  [low = chunk.lowOffsets()](size_t k) -> uint64_t { return low[k]; });
+      } else {
+        walkChunk(walk, chunk.base, first, count, visit,
+                  [&chunk](size_t k) -> uint64_t { return chunk.offset(k); });
       }
-      visit(index, std::string_view(bytes + (start - base), static_cast<size_t>(end - start)));
-      previous = end;
     }
   }
 
   // Asks the processor for the end of cell `index`, which at(index) reads.
   // REQUIRES: index < size().
-  void prefetch(size_t index) const { internal::prefetch(&ends_[index]); }
-
-  // Appends `cell` as the last cell.
-  void append(std::string_view cell) {
-    roomForEnds(1);
-    if (!cell.empty()) {
-      // `cell` may lie in this arena: its bytes stay where they are.
-      const uint64_t position = place(cell.size());
-      std::memcpy(tailAt(position), cell.data(), cell.size());
-      end_ = position + cell.size();
-    }
-    ends_.push_back(static_cast<uint32_t>(end_));
+  void prefetch(size_t index) const {
+    internal::prefetch(chunks_[index >> kChunkShift].lowOffsets() + (index & (kChunkCells - 1)));
   }
-  // Makes room for the ends of `count` more cells, so that a column whose
-  // size is known grows without copying its ends (BM_Product/1000000 of
-  // bench/Algebra_bench: 11.7 to 11.8 ms against 13.1 to 13.3 ms without;
-  // the selection and the union gained nothing measurable).
-  // The text needs no room made: its blocks never move. Growth stays
-  // amortised: short rooms asked for again and again still double the ends.
-  void reserve(size_t count) { roomForEnds(count); }
+
+  // Appends `cell` as the last cell; on an exception, nothing changes.
+  void append(std::string_view cell) {
+    const uint64_t end = end_ + cell.size();
+    if ((size_ & (kChunkCells - 1)) != 0 && end - tailChunkBase_ <= UINT16_MAX &&
+        (cell.empty() || end <= tailLimit_)) {
+      // The common case: the cell's text follows on in the tail block, and
+      // its end fits a 16-bit offset of the tail chunk.
+      if (!cell.empty()) {
+        std::memcpy(tailAt(end_), cell.data(), cell.size());
+      }
+      const size_t k = size_ & (kChunkCells - 1);
+      tailLow_[k] = static_cast<uint16_t>(end - tailChunkBase_);
+      if (tailHigh_ != nullptr) {
+        tailHigh_[k] = 0;
+      }
+      end_ = end;
+      ++size_;
+      return;
+    }
+    appendSlowly(cell);
+  }
+  // Makes room in the directory of chunks for `count` more cells. The cells
+  // themselves need no room made: neither their text nor their ends move.
+  // Growth stays amortised: short rooms asked for again and again still
+  // double the directory.
+  void reserve(size_t count);
   // Appends `count` copies of `cell`; on an exception, none.
   void appendCopies(std::string_view cell, size_t count);
   // Appends `count` cells of `source` from position `from` on, copying their
   // text in runs as long as the blocks allow; on an exception, none.
   // REQUIRES: from + count <= source.size(); `source` is another arena.
   void appendRange(const CellArena& source, size_t from, size_t count);
-  // Keeps the first `count` cells and drops the rest, copying nothing;
-  // blocks stay allocated.
+  // Keeps the first `count` cells and drops the rest, copying nothing; the
+  // chunks and text blocks that no kept cell uses are freed. Allocates
+  // nothing.
   // REQUIRES: count <= size().
-  void truncate(size_t count);
+  void truncate(size_t count) noexcept;
+  // Gives back the room of the directory of chunks past what the cells use,
+  // as after an append refused for want of memory; where that needs memory
+  // there is none of, keeps it.
+  void releaseSpare() noexcept;
 
  private:
+  using Block = std::unique_ptr<char[], BlockFree>;
+
+  // The ends of up to kChunkCells cells, as offsets from `base`.
+  struct Chunk {
+    // Where the text of the cell before the chunk's first ends; 0 for the first chunk.
+    uint64_t base = 0;
+    // kChunkCells 16-bit offsets, their low halves, in a slab.
+    uint16_t* low = nullptr;
+    // Null while every offset of the chunk fits 16 bits, else their high halves.
+    Block high;
+
+    const uint16_t* lowOffsets() const { return low; }
+    uint64_t offset(size_t k) const {
+      const uint64_t narrow = lowOffsets()[k];
+      return high == nullptr
+                 ? narrow
+                 : narrow | (uint64_t{reinterpret_cast<const uint16_t*>(high.get())[k]} << 16);
+    }
+  };
+
+  // Where forEach is in the text: the end of the last cell read, and the
+  // block of the last byte of the last cell that had one.
+  struct Walk {
+    uint64_t previous;
+    uint64_t limit;
+    const char* bytes;
+    uint64_t base = 0;
+  };
+
+  template <typename Visit, typename Offset>
+  void walkChunk(Walk& walk, uint64_t chunkBase, size_t first, size_t count, Visit& visit,
+                 Offset offset) const {
+    for (size_t k = 0; k < count; ++k) {
+      const uint64_t end = chunkBase + offset(k);
+      if (end == walk.previous) {
+        visit(first + k, kNoText);
+        continue;
+      }
+      uint64_t start = walk.previous;
+      if (end > walk.limit) {
+        const size_t block = blockOf(end - 1);
+        walk.base = blockBase(block);
+        walk.limit = blockBase(block + 1);
+        walk.bytes = blocks_[block].get();
+        start = std::max(walk.previous, walk.base);
+      }
+      visit(first + k,
+            std::string_view(walk.bytes + (start - walk.base), static_cast<size_t>(end - start)));
+      walk.previous = end;
+    }
+  }
+
   // The position of the highest bit set in `value`.
   // REQUIRES: value > 0.
   static size_t highestBit(uint64_t value) {
@@ -124,34 +205,40 @@ class DBSHELL_EXPORT CellArena {
     return highestBit((position >> kFirstBlockShift) + 1);
   }
 
-  // Hands out the ends' memory from allocateBlock, as for the text: huge
-  // pages from their size up. With std::allocator instead, the 1M INSERTs of
-  // bench/shell_vs_sqlite.sh took 0.197 s against 0.183 s and 8,368 page
-  // faults against 3,920 (hyperfine, the builds alternating, pinned).
-  template <typename T>
-  struct EndAllocator {
-    using value_type = T;
-    EndAllocator() = default;
-    template <typename U>
-    explicit EndAllocator(const EndAllocator<U>& /*other*/) {}
-    static T* allocate(size_t count) {
-      if (count > SIZE_MAX / sizeof(T)) {
-        throw std::bad_alloc();
-      }
-      const size_t bytes = count * sizeof(T);
-      return reinterpret_cast<T*>(allocateBlock(bytes, bytes >= kHugePage));
-    }
-    static void deallocate(T* ends, size_t /*count*/) { freeBlock(reinterpret_cast<char*>(ends)); }
-    friend bool operator==(const EndAllocator&, const EndAllocator&) { return true; }
-  };
-
-  // Makes room for `count` more ends, so that pushing them cannot throw.
-  void roomForEnds(size_t count) {
-    if (ends_.capacity() - ends_.size() < count) {
-      growEnds(count);
-    }
+  // The end of the text of cell `index`.
+  // REQUIRES: index < size().
+  uint64_t endOf(size_t index) const {
+    const Chunk& chunk = chunks_[index >> kChunkShift];
+    return chunk.base + chunk.offset(index & (kChunkCells - 1));
   }
-  void growEnds(size_t count);
+  void appendSlowly(std::string_view cell);
+  // Records `end` as the end of one more cell, starting a chunk or giving
+  // the tail chunk its high halves as needed. Out of memory: throws
+  // std::bad_alloc with nothing recorded.
+  void pushEnd(uint64_t end) {
+    const size_t k = size_ & (kChunkCells - 1);
+    if (k == 0 || (tailHigh_ == nullptr && end - tailChunkBase_ > UINT16_MAX)) {
+      makeRoomForEnd(end);
+    }
+    const uint64_t offset = end - tailChunkBase_;
+    tailLow_[k] = static_cast<uint16_t>(offset);
+    if (tailHigh_ != nullptr) {
+      tailHigh_[k] = static_cast<uint16_t>(offset >> 16);
+    }
+    ++size_;
+  }
+  void makeRoomForEnd(uint64_t end);
+  // Appends a chunk with base 0, its offsets cut from the slabs. Out of
+  // memory: throws std::bad_alloc and adds none.
+  Chunk& addChunk();
+  // Slab s holds the offsets of chunks slabFirst(s) to slabFirst(s + 1) - 1.
+  static constexpr size_t kFirstSlabChunks = 4;
+  static constexpr size_t kSlabDoublings = 8;
+  static size_t slabFirst(size_t slab) {
+    const size_t doubled = std::min(slab, kSlabDoublings);
+    return kFirstSlabChunks * ((size_t{1} << doubled) - 1) +
+           (slab - doubled) * (kFirstSlabChunks << kSlabDoublings);
+  }
   // Returns where a text of `length` bytes goes, in the tail block: at the
   // end of the text when it fits in that block, else at the start of the
   // first later block large enough, which becomes the tail block. Past the
@@ -163,10 +250,18 @@ class DBSHELL_EXPORT CellArena {
   char* tailAt(uint64_t position) const { return tailBytes_ + (position - tailBase_); }
 
   // Null for the blocks skipped by a cell too long for them.
-  std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
-  std::vector<uint32_t, EndAllocator<uint32_t>> ends_;
+  std::vector<Block> blocks_;
+  // Chunk c holds the ends of cells c * kChunkCells on.
+  std::vector<Chunk> chunks_;
+  std::vector<Block> slabs_;
+  size_t size_ = 0;
   // The end of the last cell's text; 0 without cells.
   uint64_t end_ = 0;
+  // The last chunk with a cell in it (or the one that the next cell starts,
+  // once made): its base and offsets.
+  uint64_t tailChunkBase_ = 0;
+  uint16_t* tailLow_ = nullptr;
+  uint16_t* tailHigh_ = nullptr;
   // The block that the text ends in, where appends go: its first position,
   // the position past it (never past the text limit) and its bytes. A limit
   // of 0: not known.

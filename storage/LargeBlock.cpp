@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace dbshell::internal {
@@ -14,32 +17,87 @@ namespace dbshell::internal {
 bool blockAllocationFails();
 #endif
 
+namespace {
+
+// Every block is preceded by its header: where its memory starts and how
+// long it is, for a mapping; a length of 0 marks memory from malloc.
+struct Header {
+  void* start;
+  size_t length;
+};
+constexpr size_t kHeaderRoom = 16;
+static_assert(sizeof(Header) <= kHeaderRoom);
+
+Header* headerOf(char* block) { return reinterpret_cast<Header*>(block - kHeaderRoom); }
+
+// Maps a block of its own, aligned to kHugePage, with one small page before
+// it for the header; the rest of the mapping made for the alignment is
+// unmapped at once. Unmapping it when freed gives the address space back.
+char* mapHugeBlock(size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (rounded < bytes || rounded > SIZE_MAX - 2 * kHugePage) {
+    throw std::bad_alloc();
+  }
+  const size_t length = rounded + kHugePage + page;
+  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    throw std::bad_alloc();
+  }
+  char* const first = static_cast<char*>(mapped);
+  const auto address = reinterpret_cast<uintptr_t>(first);
+  const uintptr_t aligned = (address + page + kHugePage - 1) / kHugePage * kHugePage;
+  char* const block = first + (aligned - address);
+  char* const start = block - page;
+  if (start > first) {
+    munmap(first, static_cast<size_t>(start - first));
+  }
+  char* const end = block + rounded;
+  if (first + length > end) {
+    munmap(end, static_cast<size_t>(first + length - end));
+  }
+#ifdef MADV_HUGEPAGE
+  // Advice only: where it is refused, the block keeps small pages.
+  madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+  *headerOf(block) = Header{start, rounded + page};
+  return block;
+}
+
+}  // namespace
+
 char* allocateBlock(size_t bytes, bool hugePages) {
 #ifdef DB_BLOCK_FAULTS
   if (blockAllocationFails()) {
     throw std::bad_alloc();
   }
 #endif
-  void* block = nullptr;
   if (hugePages) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (posix_memalign(&block, kHugePage, rounded) != 0) {
-      throw std::bad_alloc();
-    }
-#ifdef MADV_HUGEPAGE
-    // Advice only: where it is refused, the block keeps small pages.
-    madvise(block, rounded, MADV_HUGEPAGE);
-#endif
-    return static_cast<char*>(block);
+    return mapHugeBlock(bytes);
   }
-  block = malloc(bytes);
-  if (block == nullptr) {
+  if (bytes > SIZE_MAX - kHeaderRoom) {
     throw std::bad_alloc();
   }
-  return static_cast<char*>(block);
+  void* memory = malloc(bytes + kHeaderRoom);
+  if (memory == nullptr) {
+    throw std::bad_alloc();
+  }
+  char* block = static_cast<char*>(memory) + kHeaderRoom;
+  *headerOf(block) = Header{memory, 0};
+  return block;
 }
 
-void freeBlock(char* block) { free(block); }
+void freeBlock(char* block) {
+  if (block == nullptr) {
+    return;
+  }
+  const Header header = *headerOf(block);
+  if (header.length == 0) {
+    free(header.start);
+  } else {
+    munmap(header.start, header.length);
+  }
+}
 
 void BlockFree::operator()(char* block) const { freeBlock(block); }
 

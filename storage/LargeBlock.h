@@ -9,8 +9,10 @@ namespace dbshell::internal {
 // Memory for the large blocks of the cell arenas (text and ends) and of the
 // command log, uninitialised, so that pages are faulted in only as the blocks
 // fill. Every such block comes from allocateBlock. A block asked for with
-// `hugePages` is aligned to kHugePage and advised to the kernel as a
-// candidate for huge pages (where the system offers them on advice).
+// `hugePages` is aligned to kHugePage, mapped on its own and advised to the
+// kernel as a candidate for huge pages (where the system offers them on
+// advice); freeing it unmaps it, so the process's virtual size falls at once,
+// where memory from malloc may stay with the heap.
 //
 // What huge pages pay, on the 1M INSERTs of bench/shell_vs_sqlite.sh, against
 // a build whose blocks all take small pages (hyperfine, 8 rounds of 5 runs,

@@ -110,6 +110,37 @@ TEST(AttributeTest, CopiesAreIndependentAfterEveryChange) {
   }
 }
 
+// A copy shares its cells until one side changes; the change then copies
+// the chunks of ends, including one partly filled and one whose offsets are
+// wide, so that neither side sees the other's appends.
+TEST(AttributeTest, CopiesOfManyCellsStayIndependent) {
+  Attribute source("a", "VARCHAR", false, 8);
+  std::vector<std::string> cells;
+  for (int i = 0; i < 2500; ++i) {
+    cells.push_back(i == 1100 ? std::string(70000, 'w') : "c" + std::to_string(i));
+    source.addCell(cells.back());
+  }
+  const std::vector<std::pair<std::string, void (*)(Attribute&)>> changes = {
+      {"a short cell", [](Attribute& c) { c.addCell("z"); }},
+      {"a long cell", [](Attribute& c) { c.addCell(std::string(80000, 'l')); }},
+      {"copies into the next chunk", [](Attribute& c) { c.addCopies("zz", 1000); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    Attribute changed = source;
+    change(changed);
+    EXPECT_EQ(source.getValues(), cells);
+    std::vector<std::string> grown = changed.getValues();
+    ASSERT_GT(grown.size(), cells.size());
+    grown.resize(cells.size());
+    EXPECT_EQ(grown, cells);
+    source.addCell("source only");
+    EXPECT_EQ(changed.cellAt(static_cast<int>(cells.size())), changed.getValues()[cells.size()]);
+    EXPECT_NE(changed.cellAt(static_cast<int>(cells.size())), "source only");
+    source.removeLastCell();
+  }
+}
+
 TEST(AttributeTest, MovedFromColumnIsEmptyAndUsable) {
   Attribute column("a", "INTEGER", false);
   column.addCell("1");

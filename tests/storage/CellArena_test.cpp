@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -282,6 +283,120 @@ TEST(CellArenaTest, AgreesWithAVectorOfStrings) {
     } else {
       EXPECT_GT(refused, 0);
     }
+  }
+}
+
+// Cells laid out in runs of equal length, so that chunks of ends fill and
+// overflow where a case wants them to.
+struct Run {
+  size_t count;
+  size_t length;
+};
+
+Cells cellsOf(const std::vector<Run>& runs) {
+  Cells cells;
+  size_t n = 0;
+  for (const Run& run : runs) {
+    for (size_t k = 0; k < run.count; ++k, ++n) {
+      std::string cell(run.length, static_cast<char>('a' + n % 26));
+      if (!cell.empty()) {
+        // Each cell distinct at both ends, so a cell read from the wrong
+        // place does not pass for the right one.
+        cell.front() = static_cast<char>('A' + n % 26);
+        cell.back() = static_cast<char>('0' + n % 10);
+      }
+      cells.push_back(std::move(cell));
+    }
+  }
+  return cells;
+}
+
+constexpr size_t kChunk = CellArena::kChunkCells;
+
+// The layouts that the ends' chunks must hold: a chunk full to its last
+// cell and one past it; chunks of empty cells only; text whose offsets in
+// one chunk pass 16 bits part way, from its first cell, or by one cell
+// longer than a whole chunk's narrow range; and long cells among short ones
+// across many chunks.
+const std::vector<Run> kLayouts[] = {
+    {{kChunk, 3}},
+    {{kChunk + 1, 3}},
+    {{kChunk - 1, 0}, {2, 5}, {kChunk, 0}},
+    {{500, 100}, {600, 100}, {kChunk, 1}},
+    {{1, 70000}, {kChunk + 3, 2}},
+    {{3, 5}, {1, 65535 - 15}, {1, 1}, {1, 0}, {2, 9}},
+    {{2 * kChunk, 7}, {1, 200000}, {kChunk, 0}, {1, 200000}, {3 * kChunk, 1}},
+};
+
+TEST(CellArenaTest, ChunksOfEndsHoldEveryLayout) {
+  for (size_t layout = 0; layout < std::size(kLayouts); ++layout) {
+    SCOPED_TRACE(layout);
+    const Cells cells = cellsOf(kLayouts[layout]);
+    CellArena arena;
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    ASSERT_EQ(contents(arena), cells);
+    // The same cells in bulk, from the arena and by copies of each.
+    CellArena ranged;
+    ranged.appendRange(arena, 0, arena.size());
+    EXPECT_EQ(contents(ranged), cells);
+    CellArena copied;
+    for (const std::string& cell : cells) {
+      copied.appendCopies(cell, 1);
+    }
+    EXPECT_EQ(contents(copied), cells);
+    const CellArena copy = arena;
+    EXPECT_EQ(contents(copy), cells);
+  }
+}
+
+// Truncating to either side of a chunk's edge, or into a chunk whose offsets
+// went wide, then appending short and long cells, reads back as a vector
+// does; a copy taken after the truncation agrees.
+TEST(CellArenaTest, TruncateAcrossChunksThenAppend) {
+  const Cells cells = cellsOf({{kChunk - 2, 4}, {3, 40000}, {kChunk, 2}, {2, 0}, {kChunk, 9}});
+  const size_t keeps[] = {0,          1,          kChunk - 2,     kChunk - 1,       kChunk,
+                          kChunk + 1, 2 * kChunk, 2 * kChunk + 1, cells.size() - 1, cells.size()};
+  for (const size_t keep : keeps) {
+    SCOPED_TRACE(keep);
+    CellArena arena;
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    arena.truncate(keep);
+    Cells expected(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(keep));
+    ASSERT_EQ(contents(arena), expected);
+    const Cells more = cellsOf({{kChunk + 5, 3}, {1, 70000}, {2, 1}});
+    for (const std::string& cell : more) {
+      arena.append(cell);
+    }
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(contents(arena), expected);
+    const CellArena copy = arena;
+    EXPECT_EQ(contents(copy), expected);
+  }
+}
+
+// The text limit holds across chunks and wide offsets alike: a refused
+// append changes nothing, wherever in a chunk the column ends.
+TEST(CellArenaTest, TheTextLimitHoldsAcrossChunks) {
+  constexpr uint32_t kLimit = 300000;
+  for (const size_t cellsBefore : {kChunk - 1, kChunk, kChunk + 1}) {
+    SCOPED_TRACE(cellsBefore);
+    CellArena arena(kLimit);
+    Cells cells = cellsOf({{cellsBefore - 1, 2}, {1, 100000}});
+    for (const std::string& cell : cells) {
+      arena.append(cell);
+    }
+    EXPECT_THROW(arena.append(std::string(kLimit, 'x')), std::length_error);
+    EXPECT_THROW(arena.appendCopies(std::string(1000, 'y'), 300), std::length_error);
+    EXPECT_EQ(contents(arena), cells);
+    arena.appendCopies("", 2 * kChunk);
+    cells.insert(cells.end(), 2 * kChunk, "");
+    arena.append("z");
+    cells.push_back("z");
+    EXPECT_EQ(contents(arena), cells);
   }
 }
 
