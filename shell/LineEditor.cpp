@@ -528,7 +528,11 @@ bool LineEditor::next(std::string& line) {
     undecoded_.clear();
     int count = 0;
     const wchar_t* read = el_wgets(editor_, &count);
-    if (interrupted()) {
+    // A line ended by Enter stands: a Ctrl-C after it (held output, the
+    // editor still writing) is left to the statement, which stops its
+    // output.
+    const bool ended = read != nullptr && count > 0 && read[count - 1] == L'\n';
+    if (interrupted() && !ended) {
       // A Ctrl-C that came before the prompt (after a statement) is this
       // one: it is taken here, never lost.
       SignalOwner::takeInterrupt();
