@@ -1,11 +1,5 @@
 #include "engine/FileReplace.h"
 
-#include <memory>
-
-#include "engine/DescriptorBuffer.h"
-#include "engine/SignalOwner.h"
-#include "engine/SystemCalls.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -17,10 +11,15 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/DescriptorBuffer.h"
+#include "engine/SignalOwner.h"
+#include "engine/SystemCalls.h"
 
 namespace dbshell::internal {
 
@@ -80,9 +79,7 @@ class SignalHold {
 
 // With the signal owner, a write is given up once Ctrl-C or a signal that
 // ends the process came.
-bool saveGivenUp() {
-  return SignalOwner::interruptNoted() || SignalOwner::endingNoted() != 0;
-}
+bool saveGivenUp() { return SignalOwner::interruptNoted() || SignalOwner::endingNoted() != 0; }
 
 // The result of a replacement: one that Ctrl-C gave up has spent the Ctrl-C.
 bool givenBack(bool replaced) {
@@ -243,8 +240,8 @@ void syncFolder(const std::string& folder) {
 
 bool writeInPlace(const std::string& target, const std::function<bool(std::ostream&)>& write) {
   // Without a reader a FIFO would block the opening for good; it fails instead.
-  const int fd = systemCalls().open(
-      target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int fd =
+      systemCalls().open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }

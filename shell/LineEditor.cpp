@@ -27,8 +27,8 @@
 #include "shell/Completion.h"
 
 using dbshell::internal::isTokenBlank;
-using dbshell::internal::SignalOwner;
 using dbshell::internal::kTokenBlanks;
+using dbshell::internal::SignalOwner;
 
 namespace {
 

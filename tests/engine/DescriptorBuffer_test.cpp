@@ -84,8 +84,8 @@ std::string pattern(size_t size) {
 TEST_F(DescriptorBufferTest, FinishesShortAndInterruptedWritesInOrder) {
   // Short writes, interrupted ones and a descriptor that is full for now,
   // each in turn, on a text longer than the buffer.
-  script().steps = {{3, 0},  {-1, EINTR}, {1, 0},      {-1, EAGAIN}, {1000, 0},
-                    {-1, EINTR}, {7, 0},  {-1, EWOULDBLOCK}, {5, 0}};
+  script().steps = {{3, 0}, {-1, EINTR},       {1, 0}, {-1, EAGAIN}, {1000, 0}, {-1, EINTR},
+                    {7, 0}, {-1, EWOULDBLOCK}, {5, 0}};
   const std::string text = pattern(DescriptorBuffer::kCapacity + 4321);
   DescriptorBuffer buffer(7);
   buffer.sputn(text.data(), 10);
