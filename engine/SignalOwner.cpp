@@ -31,7 +31,7 @@ volatile std::sig_atomic_t gStopDeferrals = 0;
 std::array<struct sigaction, kSignalCount> gFound{};
 std::array<bool, kSignalCount> gCaught{};
 sigset_t gWaitMask;
-TerminalUser* gTerminalUser = nullptr;
+const TerminalUser* gTerminalUser = nullptr;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 static_assert(gNotes.size() == kOwnedSignals.size() && gFound.size() == kOwnedSignals.size());
 
@@ -80,9 +80,9 @@ void onSignal(int signal) {
   const int savedErrno = errno;
   const size_t index = indexOf(signal);
   if (index < kSignalCount) {
-    if (index >= kFirstEndingSignal && gEndingDeferrals == 0) {
-      deliverAsFound(signal);
-    } else if (index == kStop && gStopDeferrals == 0) {
+    const bool acts = (index >= kFirstEndingSignal && gEndingDeferrals == 0) ||
+                      (index == kStop && gStopDeferrals == 0);
+    if (acts) {
       deliverAsFound(signal);
     } else {
       gNotes[index] = 1;
@@ -185,7 +185,23 @@ SignalOwner::Deferral::~Deferral() {
   }
 }
 
-void SignalOwner::setTerminalUser(TerminalUser* user) { gTerminalUser = user; }
+void SignalOwner::setTerminalUser(const TerminalUser* user) { gTerminalUser = user; }
+
+namespace {
+
+void giveTerminalBack() {
+  if (gTerminalUser != nullptr) {
+    gTerminalUser->giveBack(gTerminalUser->data);
+  }
+}
+
+void takeTerminalAgain() {
+  if (gTerminalUser != nullptr) {
+    gTerminalUser->takeAgain(gTerminalUser->data);
+  }
+}
+
+}  // namespace
 
 void SignalOwner::endBy(int signal) {
   gEnding = 0;
@@ -193,32 +209,24 @@ void SignalOwner::endBy(int signal) {
   if (index < kSignalCount) {
     gNotes[index] = 0;
   }
-  if (gTerminalUser != nullptr) {
-    gTerminalUser->giveTerminalBack();
-  }
+  giveTerminalBack();
   if (index < kSignalCount && gInstalled != 0 && gCaught[index]) {
     deliverAsFound(signal);
   } else {
     raise(signal);
   }
-  if (gTerminalUser != nullptr) {
-    gTerminalUser->takeTerminalAgain();
-  }
+  takeTerminalAgain();
 }
 
 void SignalOwner::stop() {
   gNotes[kStop] = 0;
-  if (gTerminalUser != nullptr) {
-    gTerminalUser->giveTerminalBack();
-  }
+  giveTerminalBack();
   if (gInstalled != 0 && gCaught[kStop]) {
     deliverAsFound(SIGTSTP);
   }
   // The continue that ended the stop is acted on here.
   gNotes[kContinue] = 0;
-  if (gTerminalUser != nullptr) {
-    gTerminalUser->takeTerminalAgain();
-  }
+  takeTerminalAgain();
 }
 
 }  // namespace dbshell::internal

@@ -15,15 +15,13 @@ inline constexpr std::array<int, 7> kOwnedSignals = {SIGINT,  SIGWINCH, SIGTSTP,
 // kOwnedSignals from this index on end the process.
 inline constexpr size_t kFirstEndingSignal = 4;
 
-// What has the terminal while a signal may end or stop the process: it gives
-// the terminal back first and takes it again if the process goes on.
-class TerminalUser {
- public:
-  virtual void giveTerminalBack() = 0;
-  virtual void takeTerminalAgain() = 0;
-
- protected:
-  ~TerminalUser() = default;
+// What has the terminal while a signal may end or stop the process:
+// `giveBack(data)` gives the terminal back first, and `takeAgain(data)`
+// takes it again if the process goes on.
+struct TerminalUser {
+  void (*giveBack)(void* data);
+  void (*takeAgain)(void* data);
+  void* data;
 };
 
 // The one owner of the signals of an interactive run: while it lives, one
@@ -93,7 +91,7 @@ class SignalOwner {
 
   // Who gives the terminal back before an end or a stop by endBy or stop;
   // null: nobody. The user must outlive its registration.
-  static void setTerminalUser(TerminalUser* user);
+  static void setTerminalUser(const TerminalUser* user);
   // Ends the process by `signal` as its disposition found would, with the
   // terminal given back first. Returns only when that disposition was a
   // handler that returned, with the terminal taken again.

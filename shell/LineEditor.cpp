@@ -520,7 +520,7 @@ bool LineEditor::next(std::string& line) {
   SignalOwner::takeContinued();
   el_resize(editor_);
   emit(kPasteOn);
-  SignalOwner::setTerminalUser(this);
+  SignalOwner::setTerminalUser(&terminalUser_);
   bool gotLine = false;
   while (true) {
     interruptKey_ = false;

@@ -17,7 +17,7 @@ struct historyW;
 // paste, resizes and job control. Used only when standard input and
 // standard output are both terminals; owns the editor and its history, and
 // reads `engine` only. The signals it acts on are the signal owner's notes.
-class LineEditor : private dbshell::internal::TerminalUser {
+class LineEditor {
  public:
   // True when the shell was built with the editor and standard input and
   // standard output are both terminals.
@@ -73,8 +73,8 @@ class LineEditor : private dbshell::internal::TerminalUser {
   void resume();
   // Before and after a stop or an end by a signal while a line is read:
   // bracketed paste off and the terminal's settings back, and again on.
-  void giveTerminalBack() override;
-  void takeTerminalAgain() override;
+  void giveTerminalBack();
+  void takeTerminalAgain();
   // Ends the editor and its history, where they were set up.
   void release();
 
@@ -89,4 +89,8 @@ class LineEditor : private dbshell::internal::TerminalUser {
   std::deque<wchar_t> characters_;
   // Ctrl-C came as a byte, the terminal's signal keys being off.
   bool interruptKey_ = false;
+  // Registered with the signal owner while a line is read.
+  dbshell::internal::TerminalUser terminalUser_{
+      [](void* self) { static_cast<LineEditor*>(self)->giveTerminalBack(); },
+      [](void* self) { static_cast<LineEditor*>(self)->takeTerminalAgain(); }, this};
 };
