@@ -69,6 +69,19 @@ std::function<bool(std::ostream&)> writing(const std::string& text) {
   };
 }
 
+// A writer that puts the first half of `text` through to the file, raises
+// `signal`, then puts the rest.
+std::function<bool(std::ostream&)> raisingMidWrite(const std::string& text, int signal) {
+  return [&text, signal](std::ostream& out) {
+    out << text.substr(0, text.size() / 2);
+    out.flush();
+    raise(signal);
+    out << text.substr(text.size() / 2);
+    out.flush();
+    return out.good();
+  };
+}
+
 // Runs `action` in a child process and returns its wait status. With
 // `unprivileged`, the child first gives up root, under which permissions
 // would not stop a write; it ends with status 99 if it cannot.
@@ -298,15 +311,7 @@ TEST_F(FileReplaceTest, ASignalMidWriteLeavesAWholeFile) {
   const std::string path = at("keep.txt");
   const std::string old = "old\n";
   const std::string big(1 << 18, 'n');
-  const auto signalling = [&big](int signal) {
-    return [&big, signal](std::ostream& out) {
-      out << big.substr(0, big.size() / 2);
-      out.flush();
-      raise(signal);
-      out << big.substr(big.size() / 2);
-      return out.good();
-    };
-  };
+  const auto signalling = [&big](int signal) { return raisingMidWrite(big, signal); };
 
   writeText(path, old);
   int status = inChild([&] { return replaceFile(path, signalling(SIGTERM)) ? 1 : 0; });
@@ -499,16 +504,7 @@ TEST_F(LoggedReplaceTest, ClearsTheSetIdBitsWhenTheOwnerCannotBeKept) {
 TEST_F(FileReplaceTest, WithTheSignalOwnerASignalGivesTheWriteUp) {
   const std::string path = at("keep.txt");
   const std::string big(1 << 18, 'n');
-  const auto signalling = [&big](int signal) {
-    return [&big, signal](std::ostream& out) {
-      out << big.substr(0, big.size() / 2);
-      out.flush();
-      raise(signal);
-      out << big.substr(big.size() / 2);
-      out.flush();
-      return out.good();
-    };
-  };
+  const auto signalling = [&big](int signal) { return raisingMidWrite(big, signal); };
 
   writeText(path, "old\n");
   int status = inChild([&] {

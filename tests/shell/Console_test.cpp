@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -250,18 +251,29 @@ class StuckFifo {
 
 constexpr const char* kStuckSaveFailure = "Failure to save: could not write the file stuck.txt.";
 
-TEST(ConsoleTest, CtrlCGivesUpASaveToAStuckFifoAndTheSessionGoesOn) {
-  Folder folder;
-  ASSERT_FALSE(folder.path().empty());
-  StuckFifo fifo(folder.path() + "/stuck.txt");
-  ASSERT_TRUE(fifo.full());
-  Console console(folder.path());
-  ASSERT_TRUE(console.started());
-  ASSERT_TRUE(console.waitFor(std::string(kPasteOn) + kPrompt)) << console.screen();
+// The shell at its prompt in a folder of its own, which holds a stuck FIFO
+// stuck.txt; a SAVE to it blocks.
+class StuckSaveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.path().empty());
+    fifo_ = std::make_unique<StuckFifo>(folder_.path() + "/stuck.txt");
+    ASSERT_TRUE(fifo_->full());
+    console_ = std::make_unique<Console>(folder_.path());
+    ASSERT_TRUE(console_->started());
+    ASSERT_TRUE(console_->waitFor(std::string(kPasteOn) + kPrompt)) << console_->screen();
+    console_->clearScreen();
+    console_->type("SAVE stuck ;\n");
+    ASSERT_TRUE(console_->waitForBlockedWrite(Console::Into::kFile)) << console_->screen();
+  }
 
-  console.clearScreen();
-  console.type("SAVE stuck ;\n");
-  ASSERT_TRUE(console.waitForBlockedWrite(Console::Into::kFile)) << console.screen();
+  Folder folder_;
+  std::unique_ptr<StuckFifo> fifo_;
+  std::unique_ptr<Console> console_;
+};
+
+TEST_F(StuckSaveTest, CtrlCGivesUpTheSaveAndTheSessionGoesOn) {
+  Console& console = *console_;
   console.type("\x03");
   ASSERT_TRUE(console.waitFor(std::string(kPasteOn) + kPrompt)) << console.screen();
   EXPECT_NE(console.screen().find(std::string(kStuckSaveFailure) + "\r\n"), std::string::npos)
@@ -274,22 +286,13 @@ TEST(ConsoleTest, CtrlCGivesUpASaveToAStuckFifoAndTheSessionGoesOn) {
   EXPECT_EQ(console.exitStatus(), 0);
 }
 
-TEST(ConsoleTest, SigtermDuringASaveToAStuckFifoEndsTheRunAndLeavesNoFile) {
-  Folder folder;
-  ASSERT_FALSE(folder.path().empty());
-  StuckFifo fifo(folder.path() + "/stuck.txt");
-  ASSERT_TRUE(fifo.full());
-  Console console(folder.path());
-  ASSERT_TRUE(console.started());
-  ASSERT_TRUE(console.waitFor(std::string(kPasteOn) + kPrompt)) << console.screen();
-
-  console.type("SAVE stuck ;\n");
-  ASSERT_TRUE(console.waitForBlockedWrite(Console::Into::kFile)) << console.screen();
+TEST_F(StuckSaveTest, SigtermEndsTheRunAndLeavesNoFile) {
+  Console& console = *console_;
   ASSERT_EQ(kill(console.pid(), SIGTERM), 0);
   const int status = console.waitStatus();
   ASSERT_NE(status, -1) << "still running after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  EXPECT_EQ(folder.entries(), std::set<std::string>{"stuck.txt"});
+  EXPECT_EQ(folder_.entries(), std::set<std::string>{"stuck.txt"});
 }
 
 TEST(ConsoleTest, CtrlCBetweenStatementsKeepsTheSession) {
