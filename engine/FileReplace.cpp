@@ -11,10 +11,15 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/DescriptorBuffer.h"
+#include "engine/SignalOwner.h"
+#include "engine/SystemCalls.h"
 
 namespace dbshell::internal {
 
@@ -28,18 +33,23 @@ constexpr const char* kTemporaryMark = ".tmp-";
 constexpr int kRandomLetters = 6;
 constexpr int kNameAttempts = 100;
 
-// Holds back, while it lives, the signals that would end the process in the
-// middle of a replacement. SIGPIPE and SIGXFSZ come from a failed write
-// itself, which then fails with EPIPE or EFBIG; those raised meanwhile are
-// taken away unseen. SIGINT, SIGTERM and SIGHUP arrive when the file is
-// whole again.
+// Holds back, while it lives, for the calling thread only, SIGPIPE and
+// SIGXFSZ, and with `stoppingToo` SIGINT, SIGTERM and SIGHUP. SIGPIPE and
+// SIGXFSZ come from a failed write itself, which then fails with EPIPE or
+// EFBIG; those raised meanwhile are taken away unseen. Others arrive when
+// the hold ends.
 class SignalHold {
  public:
-  SignalHold() {
+  explicit SignalHold(bool stoppingToo) {
     sigset_t hold;
     sigemptyset(&hold);
-    for (const int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
       sigaddset(&hold, signal);
+    }
+    if (stoppingToo) {
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&hold, signal);
+      }
     }
     pthread_sigmask(SIG_BLOCK, &hold, &former_);
     sigpending(&pendingBefore_);
@@ -50,7 +60,8 @@ class SignalHold {
     sigset_t pending;
     sigpending(&pending);
     for (const int signal : {SIGPIPE, SIGXFSZ}) {
-      if (sigismember(&pending, signal) == 1 && sigismember(&pendingBefore_, signal) == 0) {
+      if (sigismember(&pending, signal) == 1 && sigismember(&pendingBefore_, signal) == 0 &&
+          sigismember(&former_, signal) == 0) {
         sigset_t one;
         sigemptyset(&one);
         sigaddset(&one, signal);
@@ -66,77 +77,29 @@ class SignalHold {
   sigset_t pendingBefore_;
 };
 
-// An output stream buffer over a file descriptor that remembers a failed
-// write; nothing is written after one.
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(size_t{1} << 16) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+// With the signal owner, a write is given up once Ctrl-C or a signal that
+// ends the process came.
+bool saveGivenUp() { return SignalOwner::interruptNoted() || SignalOwner::endingNoted() != 0; }
+
+// The result of a replacement: one that Ctrl-C gave up has spent the Ctrl-C.
+bool givenBack(bool replaced) {
+  if (!replaced) {
+    SignalOwner::takeInterrupt();
   }
-
-  bool failed() const { return failed_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) {
-      return traits_type::eof();
-    }
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    if (count < epptr() - pptr()) {
-      std::memcpy(pptr(), bytes, static_cast<size_t>(count));
-      pbump(static_cast<int>(count));
-      return count;
-    }
-    if (!drain() || !writeAll(bytes, static_cast<size_t>(count))) {
-      return 0;
-    }
-    return count;
-  }
-
-  int sync() override { return drain() ? 0 : -1; }
-
- private:
-  bool drain() {
-    const auto count = static_cast<size_t>(pptr() - pbase());
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return writeAll(buffer_.data(), count);
-  }
-
-  bool writeAll(const char* bytes, size_t count) {
-    while (count > 0 && !failed_) {
-      const ssize_t written = ::write(fd_, bytes, count);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        failed_ = true;
-        break;
-      }
-      bytes += written;
-      count -= static_cast<size_t>(written);
-    }
-    return !failed_;
-  }
-
-  int fd_;
-  std::vector<char> buffer_;
-  bool failed_ = false;
-};
+  return replaced;
+}
 
 // Runs `write` on the open file `fd`; returns whether everything reached it.
 bool writeThrough(int fd, const std::function<bool(std::ostream&)>& write) {
-  DescriptorBuffer buffer(fd);
-  std::ostream out(&buffer);
+  // Off the stack: a library caller's thread may have a small one.
+  const auto buffer = std::make_unique<DescriptorBuffer>(fd);
+  if (SignalOwner::installed()) {
+    buffer->watch(&saveGivenUp);
+  }
+  std::ostream out(buffer.get());
   const bool wrote = write(out);
   out.flush();
-  return wrote && out.good() && !buffer.failed();
+  return wrote && out.good() && buffer->error() == 0 && !buffer->dropping();
 }
 
 std::string folderOf(const std::string& path) {
@@ -211,15 +174,15 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile() {
     if (fd_ >= 0) {
-      ::close(fd_);
+      systemCalls().close(fd_);
     }
     if (!name_.empty()) {
       unlink(name_.c_str());
     }
   }
 
-  // Creates a file of a name not yet taken, beside `target`; it gets the
-  // mode of a new file (0666 less the umask).
+  // Creates a file of a name not yet taken, beside `target`, readable and
+  // writable by its owner only until its final mode is set.
   bool create(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -230,7 +193,7 @@ class NewFile {
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = folder + base + kTemporaryMark + randomLetters(attempt);
-      fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
         name_ = std::move(name);
         return true;
@@ -248,12 +211,12 @@ class NewFile {
   bool close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return systemCalls().close(fd) == 0;
   }
 
   // Renames the closed file over `target`.
   bool renameOver(const std::string& target) {
-    if (rename(name_.c_str(), target.c_str()) != 0) {
+    if (systemCalls().rename(name_.c_str(), target.c_str()) != 0) {
       return false;
     }
     name_.clear();
@@ -268,23 +231,51 @@ class NewFile {
 // Flushes a folder's entries to the disk. Some file systems cannot sync a
 // folder; the file is in place by then, so that is not a failure.
 void syncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = systemCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
-    fsync(fd);
-    close(fd);
+    systemCalls().fsync(fd);
+    systemCalls().close(fd);
   }
 }
 
 bool writeInPlace(const std::string& target, const std::function<bool(std::ostream&)>& write) {
   // Without a reader a FIFO would block the opening for good; it fails instead.
-  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      systemCalls().open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }
   const int flags = fcntl(fd, F_GETFL);
   bool written = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   written = written && writeThrough(fd, write);
-  return close(fd) == 0 && written;
+  // The file status flags are the FIFO's or the device's, shared with every
+  // other opener: they go back as they were found.
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags) != 0) {
+    written = false;
+  }
+  return systemCalls().close(fd) == 0 && written;
+}
+
+// The permission bits the new file `fd` ends with: those of the file it
+// replaces, `former`, or those of a new file (0666 less the umask). The owner
+// of `former` is given to it first; where that fails, the file stays the
+// caller's, and a set-user-ID or set-group-ID bit would now grant the
+// caller's rights, so both go.
+mode_t finalMode(int fd, const struct stat* former) {
+  if (former == nullptr) {
+    // The umask can only be read by setting it; the most private one stands
+    // meanwhile, so that a file another thread creates is never too open.
+    const mode_t mask = umask(077);
+    umask(mask);
+    return 0666 & ~mask;
+  }
+  mode_t mode = former->st_mode & 07777;
+  if (former->st_uid != geteuid() || former->st_gid != getegid()) {
+    if (systemCalls().fchown(fd, former->st_uid, former->st_gid) != 0) {
+      mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+  }
+  return mode;
 }
 
 bool writeBeside(const std::string& target, const struct stat* former,
@@ -293,17 +284,16 @@ bool writeBeside(const std::string& target, const struct stat* former,
   if (!file.create(target)) {
     return false;
   }
-  if (former != nullptr) {
-    // The owner first: a change of owner clears the set-user-ID bit.
-    if (former->st_uid != geteuid() || former->st_gid != getegid()) {
-      static_cast<void>(fchown(file.fd(), former->st_uid, former->st_gid));
-    }
-    if (fchmod(file.fd(), former->st_mode & 07777) != 0) {
-      return false;
-    }
+  if (systemCalls().fchmod(file.fd(), finalMode(file.fd(), former)) != 0) {
+    return false;
   }
-  if (!writeThrough(file.fd(), write) || fsync(file.fd()) != 0 || !file.close() ||
-      !file.renameOver(target)) {
+  if (!writeThrough(file.fd(), write)) {
+    return false;
+  }
+  // From here on nothing blocks for long: with the signal owner, what comes
+  // now waits for the file to be in place.
+  const SignalHold hold(/*stoppingToo=*/true);
+  if (systemCalls().fsync(file.fd()) != 0 || !file.close() || !file.renameOver(target)) {
     return false;
   }
   syncFolder(folderOf(target));
@@ -318,25 +308,30 @@ bool replaceFile(const std::string& path, const std::function<bool(std::ostream&
   if (path.empty() || path.find('\0') != std::string::npos) {
     return false;
   }
-  const SignalHold hold;
   std::string target;
   struct stat status {};
   bool exists = false;
   if (!followLinks(path, target, status, exists)) {
     return false;
   }
-  if (!exists) {
-    return writeBeside(target, nullptr, write);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return writeInPlace(target, write);
+  if (exists && !S_ISREG(status.st_mode)) {
+    // A write to a FIFO or a device may block for good: Ctrl-C, SIGTERM and
+    // SIGHUP are never held across it.
+    const SignalHold hold(/*stoppingToo=*/false);
+    const SignalOwner::Deferral deferral(/*stopsToo=*/false);
+    return givenBack(writeInPlace(target, write));
   }
   // A file the user may not write stays as it is, although its folder
   // would let a new file take its name.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return false;
   }
-  return writeBeside(target, &status, write);
+  // Without the signal owner the whole write is held: a regular file's write
+  // ends, and a signal then finds the file in place and no new file left.
+  // With it, a signal gives up the write and the new file goes first.
+  const SignalHold hold(/*stoppingToo=*/!SignalOwner::installed());
+  const SignalOwner::Deferral deferral(/*stopsToo=*/false);
+  return givenBack(writeBeside(target, exists ? &status : nullptr, write));
 }
 
 }  // namespace dbshell::internal

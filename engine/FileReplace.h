@@ -8,19 +8,28 @@ namespace dbshell::internal {
 
 // Replaces the file `path` with what `write` puts into the stream it is
 // given, whole or not at all. A regular file, or a name that does not exist
-// yet, is written as a new file beside it, flushed to the disk, renamed over
-// the name and the folder synced; the new file takes the permission bits of
-// the file it replaces. A symbolic link stays a link: the file it leads to is
-// the one replaced, in that file's folder. What is neither (a device, a FIFO)
-// is written in place, never replaced. `write` returns whether it wrote all.
+// yet, is written as a new file beside it (created readable by its owner
+// only, then given its final mode), flushed to the disk, renamed over the
+// name and the folder synced; the new file takes the owner and the
+// permission bits of the file it replaces, less the set-user-ID and
+// set-group-ID bits when the owner cannot be kept. A symbolic link stays a
+// link: the file it leads to is the one replaced, in that file's folder.
+// What is neither (a device, a FIFO) is written in place, never replaced,
+// and its file status flags are left as found. `write` returns whether it
+// wrote all.
 //
 // Returns false when anything fails: a regular file is then as it was, and
 // no file is left behind. The signals a write raises itself (SIGPIPE,
 // SIGXFSZ) are held back, so a failed write is a failure and not the end of
-// the process; SIGINT, SIGTERM and SIGHUP are held until the file is
-// replaced or the new file removed. Only a kill that cannot be held
-// (SIGKILL) may leave the new file, named `path` followed by ".tmp-" and six
-// letters and digits, beside the intact old one.
+// the process. Without the signal owner (SignalOwner), SIGINT, SIGTERM and
+// SIGHUP are held until a regular file is replaced or the new file removed,
+// and never across a write in place, which may block for good. With the
+// owner, Ctrl-C gives the write up (spending the Ctrl-C) and returns false;
+// SIGTERM, SIGHUP and SIGQUIT give it up too, the new file is removed and
+// then the process ends. Signals are held for the calling thread only: one
+// another thread takes is not held. Only a kill that cannot be held or
+// caught (SIGKILL) may leave the new file, named `path` followed by ".tmp-"
+// and six letters and digits, beside the intact old one.
 bool replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 }  // namespace dbshell::internal

@@ -22,11 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/SignalOwner.h"
 #include "language/TokenViews.h"
 #include "shell/Completion.h"
 
 using dbshell::internal::isTokenBlank;
 using dbshell::internal::kTokenBlanks;
+using dbshell::internal::SignalOwner;
 
 namespace {
 
@@ -51,59 +53,6 @@ constexpr const char* kPasteOff = "\x1b[?2004l";
 constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"\nfwd?"};
 // The search text is shorter than this, with its prompt.
 constexpr size_t kSearchTail = 1100;
-
-// The signals caught while a line is read, in the order of savedActions_,
-// and what the handler noted of each. A signal handler reaches no object,
-// so the notes are the one state kept at file scope. The last three end the
-// process: gEnding holds the one that came.
-constexpr int kCaughtSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr size_t kFirstEnding = 4;
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-volatile std::sig_atomic_t gInterrupted = 0;
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gStopRequested = 0;
-volatile std::sig_atomic_t gContinued = 0;
-volatile std::sig_atomic_t gEnding = 0;
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-
-void noteSignal(int signal) {
-  switch (signal) {
-    case SIGINT:
-      gInterrupted = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
-    case SIGTSTP:
-      gStopRequested = 1;
-      break;
-    case SIGCONT:
-      gContinued = 1;
-      break;
-    default:
-      gEnding = signal;
-      break;
-  }
-}
-
-size_t indexOf(int signal) {
-  return static_cast<size_t>(
-      std::find(std::begin(kCaughtSignals), std::end(kCaughtSignals), signal) -
-      std::begin(kCaughtSignals));
-}
-
-// Ctrl-Z and the signals that end the process stay ignored when the shell
-// was started with them ignored (no job control, nohup).
-bool staysIgnored(int signal) { return signal == SIGTSTP || indexOf(signal) >= kFirstEnding; }
-
-sigset_t caughtSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kCaughtSignals) {
-    sigaddset(&set, signal);
-  }
-  return set;
-}
 
 // Writes `text` to the terminal after what the editor wrote to it.
 void emit(const std::string& text) {
@@ -280,7 +229,7 @@ bool LineEditor::usable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FI
 int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   LineEditor* self = editorOf(editor);
   while (self->characters_.empty()) {
-    if (gInterrupted != 0) {
+    if (self->interrupted()) {
       errno = EINTR;
       return -1;
     }
@@ -294,7 +243,7 @@ int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
     if (byte == kInterruptKey && !self->keys_.pasting()) {
       // Ctrl-C as a byte: the editor took the terminal's signal keys off to
       // read the key after Ctrl-V. It drops the line all the same.
-      gInterrupted = 1;
+      self->interruptKey_ = true;
       errno = EINTR;
       return -1;
     }
@@ -305,31 +254,30 @@ int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   return 1;
 }
 
+bool LineEditor::interrupted() const { return interruptKey_ || SignalOwner::interruptNoted(); }
+
 int LineEditor::readByte(char& byte) {
   while (true) {
-    if (gEnding != 0) {
-      endBySignal(gEnding);
+    if (const int ending = SignalOwner::endingNoted(); ending != 0) {
+      SignalOwner::endBy(ending);
     }
-    if (gInterrupted != 0) {
+    if (interrupted()) {
       errno = EINTR;
       return -1;
     }
-    if (gResized != 0) {
-      gResized = 0;
+    if (SignalOwner::takeResize()) {
       redrawForNewWidth();
     }
-    if (gStopRequested != 0) {
-      gStopRequested = 0;
-      suspend();
+    if (SignalOwner::takeStopRequest()) {
+      SignalOwner::stop();
     }
-    if (gContinued != 0) {
-      gContinued = 0;
+    if (SignalOwner::takeContinued()) {
       resume();
     }
     // The caught signals are blocked but while waiting here, so that none
     // comes between the checks above and the wait.
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&input, 1, nullptr, &waitMask_) < 0) {
+    if (::ppoll(&input, 1, nullptr, &SignalOwner::waitMask()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -388,50 +336,6 @@ bool LineEditor::searching() const {
   return false;
 }
 
-void LineEditor::catchSignals() {
-  gInterrupted = 0;
-  gResized = 0;
-  gStopRequested = 0;
-  gContinued = 0;
-  gEnding = 0;
-  const sigset_t caught = caughtSet();
-  sigprocmask(SIG_BLOCK, &caught, &savedMask_);
-  waitMask_ = savedMask_;
-  for (size_t i = 0; i < savedActions_.size(); ++i) {
-    // A signal that ends the process and was found blocked stays blocked.
-    if (i < kFirstEnding || sigismember(&savedMask_, kCaughtSignals[i]) == 0) {
-      sigdelset(&waitMask_, kCaughtSignals[i]);
-    }
-  }
-  // No SA_RESTART: a signal ends the wait for a key.
-  struct sigaction catching {};
-  catching.sa_handler = &noteSignal;
-  sigemptyset(&catching.sa_mask);
-  catching.sa_flags = 0;
-  for (size_t i = 0; i < savedActions_.size(); ++i) {
-    sigaction(kCaughtSignals[i], &catching, &savedActions_[i]);
-    if (staysIgnored(kCaughtSignals[i]) && savedActions_[i].sa_handler == SIG_IGN) {
-      sigaction(kCaughtSignals[i], &savedActions_[i], nullptr);
-    }
-  }
-}
-
-void LineEditor::restoreSignals() {
-  // What came after the line was read goes to the handlers that note it,
-  // before the dispositions found are put back.
-  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
-  for (size_t i = 0; i < savedActions_.size(); ++i) {
-    sigaction(kCaughtSignals[i], &savedActions_[i], nullptr);
-  }
-  // A signal that ends the process came then: the terminal is already back
-  // to its settings, and it goes to the disposition found.
-  if (gEnding != 0) {
-    const int signal = gEnding;
-    gEnding = 0;
-    std::raise(signal);
-  }
-}
-
 void LineEditor::redrawForNewWidth() {
   // The terminal has rewrapped the line to the new width, the cursor with
   // it: back to the prompt's start, clear what is below, and draw anew.
@@ -443,49 +347,15 @@ void LineEditor::redrawForNewWidth() {
   el_set(editor_, EL_REFRESH);
 }
 
-void LineEditor::suspend() {
+void LineEditor::giveTerminalBack() {
   moveBelowLine();
   emit(kPasteOff);
   el_set(editor_, EL_PREP_TERM, 0);
-  // Stops with the disposition found, and goes on here once continued.
-  sigaction(SIGTSTP, &savedActions_[2], nullptr);
-  sigset_t stopping;
-  sigemptyset(&stopping);
-  sigaddset(&stopping, SIGTSTP);
-  sigaddset(&stopping, SIGCONT);
-  sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
-  std::raise(SIGTSTP);
-  sigprocmask(SIG_BLOCK, &stopping, nullptr);
-  struct sigaction catching {};
-  catching.sa_handler = &noteSignal;
-  sigemptyset(&catching.sa_mask);
-  sigaction(SIGTSTP, &catching, nullptr);
-  resume();
 }
 
-void LineEditor::endBySignal(int signal) {
-  gEnding = 0;
-  moveBelowLine();
-  emit(kPasteOff);
-  el_set(editor_, EL_PREP_TERM, 0);
-  // Ends the process as the signal would have without the editor.
-  sigaction(signal, &savedActions_[indexOf(signal)], nullptr);
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, signal);
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-  std::raise(signal);
-  // A handler of the program's took it and returned: the line is read on.
-  sigprocmask(SIG_BLOCK, &ending, nullptr);
-  struct sigaction catching {};
-  catching.sa_handler = &noteSignal;
-  sigemptyset(&catching.sa_mask);
-  sigaction(signal, &catching, nullptr);
-  resume();
-}
+void LineEditor::takeTerminalAgain() { resume(); }
 
 void LineEditor::resume() {
-  gContinued = 0;
   el_set(editor_, EL_PREP_TERM, 1);
   el_resize(editor_);
   emit(kPasteOn);
@@ -548,6 +418,11 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   std::cout.flush();
   editor_ = el_init("dbshell", stdin, stdout, stdout);
   history_ = history_winit();
+  if (editor_ == nullptr || history_ == nullptr) {
+    // No editor (no memory, a terminal it cannot set up): ready() says so.
+    release();
+    return;
+  }
   HistEventW event;
   history_w(history_, &event, H_SETSIZE, kHistorySize);
   el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
@@ -566,25 +441,47 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // No el_source: no file of settings is read.
 }
 
-LineEditor::~LineEditor() {
-  el_end(editor_);
-  history_wend(history_);
+LineEditor::~LineEditor() { release(); }
+
+void LineEditor::release() {
+  if (editor_ != nullptr) {
+    el_end(editor_);
+    editor_ = nullptr;
+  }
+  if (history_ != nullptr) {
+    history_wend(history_);
+    history_ = nullptr;
+  }
 }
 
 bool LineEditor::next(std::string& line) {
   std::cout.flush();
-  catchSignals();
-  // A resize while a statement ran: the editor learns the width now.
+  // Ctrl-Z and the signals that end the process wait for the terminal to be
+  // given back; every caught signal waits for the wait for a key.
+  const SignalOwner::Deferral deferral(/*stopsToo=*/true);
+  const SignalOwner::Block block;
+  // A resize or a continue while a statement ran: the editor learns the
+  // width now.
+  SignalOwner::takeResize();
+  SignalOwner::takeContinued();
   el_resize(editor_);
   emit(kPasteOn);
+  SignalOwner::setTerminalUser(&terminalUser_);
   bool gotLine = false;
   while (true) {
-    gInterrupted = 0;
+    interruptKey_ = false;
     characters_.clear();
     undecoded_.clear();
     int count = 0;
     const wchar_t* read = el_wgets(editor_, &count);
-    if (gInterrupted != 0) {
+    // A line ended by Enter stands: a Ctrl-C after it (held output, the
+    // editor still writing) is left to the statement, which stops its
+    // output.
+    const bool ended = read != nullptr && count > 0 && read[count - 1] == L'\n';
+    if (interrupted() && !ended) {
+      // A Ctrl-C that came before the prompt (after a statement) is this
+      // one: it is taken here, never lost.
+      SignalOwner::takeInterrupt();
       // Ctrl-C, in whatever state the editor was: the line typed so far is
       // dropped; a fresh prompt below it.
       const LineInfoW* shown = el_wline(editor_);
@@ -620,7 +517,7 @@ bool LineEditor::next(std::string& line) {
     break;
   }
   emit(kPasteOff);
-  restoreSignals();
+  SignalOwner::setTerminalUser(nullptr);
   return gotLine;
 }
 
@@ -633,6 +530,14 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
     : engine_(engine), prompt_(std::move(prompt)), keys_({}) {}
 
 LineEditor::~LineEditor() = default;
+
+void LineEditor::release() {}
+
+bool LineEditor::interrupted() const { return false; }
+
+void LineEditor::giveTerminalBack() {}
+
+void LineEditor::takeTerminalAgain() {}
 
 bool LineEditor::next(std::string& line) {
   line.clear();

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <signal.h>
-
-#include <array>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "engine/SignalOwner.h"
 #include "shell/KeyFilter.h"
 
 struct editline;
@@ -18,13 +16,14 @@ struct historyW;
 // completion from the statement grammar and the live catalogue, bracketed
 // paste, resizes and job control. Used only when standard input and
 // standard output are both terminals; owns the editor and its history, and
-// reads `engine` only.
+// reads `engine` only. The signals it acts on are the signal owner's notes.
 class LineEditor {
  public:
   // True when the shell was built with the editor and standard input and
   // standard output are both terminals.
   static bool usable();
 
+  // REQUIRES: a SignalOwner lives as long as the editor.
   LineEditor(const DBEngine& engine, std::string prompt);
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
@@ -33,12 +32,16 @@ class LineEditor {
   // Flushes standard output, shows the prompt and reads one line, without its
   // "\n", into `line`. Ctrl-C discards the line being typed and prompts again.
   // Returns false at the end of input (Ctrl-D on an empty line) or on a read
-  // error, after moving the cursor to a line of its own. While it reads, it
-  // catches SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP and SIGQUIT
-  // and has bracketed paste on; it returns with the dispositions and the
-  // signal mask it found, and with bracketed paste off. SIGTERM, SIGHUP and
-  // SIGQUIT end the process as before, with the terminal given back first.
+  // error, after moving the cursor to a line of its own. A Ctrl-C noted
+  // before the prompt drops the line as one typed at it. While it reads it
+  // has bracketed paste on, and Ctrl-Z, SIGTERM, SIGHUP and SIGQUIT stop or
+  // end the process with the terminal given back first; it returns with the
+  // signal mask it found and with bracketed paste off.
+  // REQUIRES: ready().
   bool next(std::string& line);
+  // Whether the editor could be set up; when not, the terminal is read as a
+  // pipe is.
+  bool ready() const { return editor_ != nullptr; }
 
   const DBEngine& engine() const { return engine_; }
   const std::string& prompt() const { return prompt_; }
@@ -63,18 +66,17 @@ class LineEditor {
   // True while the editor runs its incremental history search.
   bool searching() const;
 
-  // Installs the signal handlers and blocks their signals, saving what was
-  // there; restoreSignals puts back exactly that.
-  void catchSignals();
-  void restoreSignals();
-  // What a resize, Ctrl-Z and a continue after a stop do while a line is read.
+  // Whether Ctrl-C came, as a signal or as a byte, while a line is read.
+  bool interrupted() const;
+  // What a resize and a continue after a stop do while a line is read.
   void redrawForNewWidth();
-  void suspend();
   void resume();
-  // SIGTERM, SIGHUP or SIGQUIT while a line is read: bracketed paste off and
-  // the terminal's settings back, then `signal` again with the disposition
-  // found, which ends the process.
-  void endBySignal(int signal);
+  // Before and after a stop or an end by a signal while a line is read:
+  // bracketed paste off and the terminal's settings back, and again on.
+  void giveTerminalBack();
+  void takeTerminalAgain();
+  // Ends the editor and its history, where they were set up.
+  void release();
 
   const DBEngine& engine_;
   std::string prompt_;
@@ -85,9 +87,10 @@ class LineEditor {
   // handed to the editor.
   std::string undecoded_;
   std::deque<wchar_t> characters_;
-  // The signals caught while a line is read, their dispositions and the
-  // signal mask found before, and the mask the wait for a key runs with.
-  std::array<struct sigaction, 7> savedActions_{};
-  sigset_t savedMask_{};
-  sigset_t waitMask_{};
+  // Ctrl-C came as a byte, the terminal's signal keys being off.
+  bool interruptKey_ = false;
+  // Registered with the signal owner while a line is read.
+  dbshell::internal::TerminalUser terminalUser_{
+      [](void* self) { static_cast<LineEditor*>(self)->giveTerminalBack(); },
+      [](void* self) { static_cast<LineEditor*>(self)->takeTerminalAgain(); }, this};
 };

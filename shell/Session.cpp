@@ -1,8 +1,5 @@
 #include "shell/Session.h"
 
-#include <signal.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,49 +7,18 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/SignalOwner.h"
 #include "language/TokenViews.h"
 #include "shell/SampleDatabase.h"
 
+using dbshell::internal::SignalOwner;
 using dbshell::internal::writeOut;
 
 namespace {
 
-// Set by the SIGINT handler while a statement runs at a terminal. A signal
-// handler can reach nothing else, hence the one variable at file scope.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-volatile std::sig_atomic_t interrupted = 0;
-
-void noteInterrupt(int /*signal*/) { interrupted = 1; }
-
 // Thrown by the exit handler at a terminal where a piped run would end with
 // status 1; the session catches it and drops the statement.
 struct StatementDropped {};
-
-// Catches SIGINT for its lifetime, without SA_RESTART, so that a write
-// blocked on the terminal returns, and has the output buffer drop output once
-// it came; then puts the previous disposition back.
-class InterruptScope {
- public:
-  explicit InterruptScope(OutputBuffer& output) : output_(output) {
-    interrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = &noteInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, &previous_);
-    output_.watchInterrupt(&interrupted);
-  }
-  ~InterruptScope() {
-    sigaction(SIGINT, &previous_, nullptr);
-    output_.watchInterrupt(nullptr);
-  }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  OutputBuffer& output_;
-  struct sigaction previous_ {};
-};
 
 }  // namespace
 
@@ -81,17 +47,17 @@ bool Session::start() {
 }
 
 LineOutcome Session::run(const std::string& line) {
-  if (!atTerminal_ || output_ == nullptr) {
+  if (!atTerminal_ || output_ == nullptr || !SignalOwner::installed()) {
     return runCaught(line);
   }
-  LineOutcome outcome;
-  {
-    InterruptScope scope(*output_);
-    outcome = runCaught(line);
-    // Written while Ctrl-C can still stop a write that blocks.
-    std::cout.flush();
-  }
-  if (interrupted == 0) {
+  // Once Ctrl-C is noted, the output is dropped, a write that blocks
+  // included; a Ctrl-C that came since the line was read counts too.
+  output_->watch(&SignalOwner::interruptNoted);
+  const LineOutcome outcome = runCaught(line);
+  // Written while Ctrl-C can still stop a write that blocks.
+  std::cout.flush();
+  output_->watch(nullptr);
+  if (!SignalOwner::takeInterrupt()) {
     return outcome;
   }
   // What was written stays on the screen; the prompt goes on a line of its own.

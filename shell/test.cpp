@@ -6,9 +6,11 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "engine/DBEngine.h"
+#include "engine/SignalOwner.h"
 #include "language/TokenViews.h"
 #include "shell/LineEditor.h"
 #include "shell/LineReader.h"
@@ -67,6 +69,11 @@ int main() {
   std::set_new_handler(&startUpOutOfMemory);
   DBEngine engine;
   const bool atTerminal = LineEditor::usable();
+  // At a terminal one owner has the signals for the whole run.
+  std::optional<dbshell::internal::SignalOwner> signals;
+  if (atTerminal) {
+    signals.emplace();
+  }
   Session session(engine, atTerminal, &output.buffer());
   if (!session.start()) {
     return session.endStatus(1);
@@ -74,11 +81,15 @@ int main() {
   // From here a statement that runs out of memory is refused, not the run.
   std::set_new_handler(nullptr);
   try {
+    std::optional<LineEditor> editor;
     if (atTerminal) {
+      editor.emplace(engine, kPrompt);
+    }
+    if (editor && editor->ready()) {
       // A person at a terminal: the editor shows the prompt and reads the line.
-      LineEditor editor(engine, kPrompt);
-      runLines(session, [&editor](std::string& line) { return editor.next(line); });
+      runLines(session, [&editor](std::string& line) { return editor->next(line); });
     } else {
+      // A pipe, a file, or a terminal the editor could not be set up on.
       LineReader input;
       runLines(session, [&input](std::string& line) {
         std::cout << kPrompt;

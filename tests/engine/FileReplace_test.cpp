@@ -12,15 +12,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/DBEngine.h"
+#include "engine/SignalOwner.h"
+#include "engine/SystemCalls.h"
 #include "tests/support/Output.h"
 
+using dbshell::internal::realSystemCalls;
 using dbshell::internal::replaceFile;
+using dbshell::internal::SignalOwner;
+using dbshell::internal::systemCalls;
 
 namespace {
 
@@ -58,6 +65,19 @@ std::function<bool(std::ostream&)> writing(const std::string& text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size() / 2));
     out.write(text.data() + text.size() / 2,
               static_cast<std::streamsize>(text.size() - text.size() / 2));
+    return out.good();
+  };
+}
+
+// A writer that puts the first half of `text` through to the file, raises
+// `signal`, then puts the rest.
+std::function<bool(std::ostream&)> raisingMidWrite(const std::string& text, int signal) {
+  return [&text, signal](std::ostream& out) {
+    out << text.substr(0, text.size() / 2);
+    out.flush();
+    raise(signal);
+    out << text.substr(text.size() / 2);
+    out.flush();
     return out.good();
   };
 }
@@ -291,15 +311,7 @@ TEST_F(FileReplaceTest, ASignalMidWriteLeavesAWholeFile) {
   const std::string path = at("keep.txt");
   const std::string old = "old\n";
   const std::string big(1 << 18, 'n');
-  const auto signalling = [&big](int signal) {
-    return [&big, signal](std::ostream& out) {
-      out << big.substr(0, big.size() / 2);
-      out.flush();
-      raise(signal);
-      out << big.substr(big.size() / 2);
-      return out.good();
-    };
-  };
+  const auto signalling = [&big](int signal) { return raisingMidWrite(big, signal); };
 
   writeText(path, old);
   int status = inChild([&] { return replaceFile(path, signalling(SIGTERM)) ? 1 : 0; });
@@ -351,6 +363,172 @@ TEST_F(FileReplaceTest, AFailedSaveKeepsTheEarlierSave) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no failure message";
   EXPECT_EQ(fileText(name + ".txt"), earlier);
   EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+}
+
+// The calls of a replacement as they were made, with what each was made on:
+// the names opened, and the names of the descriptors synced. A plain
+// function pointer reaches no object, hence the state behind a function.
+struct CallLog {
+  std::vector<std::string> calls;
+  std::map<int, std::string> names;
+  bool failChown = false;
+};
+CallLog& callLog() {
+  static CallLog log;
+  return log;
+}
+
+int loggedOpen(const char* path, int flags, mode_t mode) {
+  const int fd = realSystemCalls().open(path, flags, mode);
+  if (fd >= 0) {
+    callLog().names[fd] = path;
+  }
+  std::ostringstream call;
+  call << "open " << path;
+  if ((flags & O_CREAT) != 0) {
+    call << " mode " << std::oct << mode;
+  }
+  callLog().calls.push_back(call.str());
+  return fd;
+}
+int loggedFsync(int fd) {
+  callLog().calls.push_back("fsync " + callLog().names[fd]);
+  return realSystemCalls().fsync(fd);
+}
+int loggedRename(const char* from, const char* to) {
+  callLog().calls.push_back(std::string("rename ") + from + " " + to);
+  return realSystemCalls().rename(from, to);
+}
+int loggedFchown(int fd, uid_t owner, gid_t group) {
+  callLog().calls.push_back("fchown " + callLog().names[fd]);
+  if (callLog().failChown) {
+    errno = EPERM;
+    return -1;
+  }
+  return realSystemCalls().fchown(fd, owner, group);
+}
+int loggedFchmod(int fd, mode_t mode) {
+  std::ostringstream call;
+  call << "fchmod " << callLog().names[fd] << " " << std::oct << mode;
+  callLog().calls.push_back(call.str());
+  return realSystemCalls().fchmod(fd, mode);
+}
+
+// Logs the calls of the replacements a test makes, and puts the real calls
+// back after.
+class LoggedReplaceTest : public FileReplaceTest {
+ protected:
+  void SetUp() override {
+    FileReplaceTest::SetUp();
+    callLog() = CallLog{};
+    systemCalls().open = &loggedOpen;
+    systemCalls().fsync = &loggedFsync;
+    systemCalls().rename = &loggedRename;
+    systemCalls().fchown = &loggedFchown;
+    systemCalls().fchmod = &loggedFchmod;
+  }
+  void TearDown() override {
+    systemCalls() = realSystemCalls();
+    FileReplaceTest::TearDown();
+  }
+  // The name of the new file, from the call that created it.
+  static std::string temporaryName() {
+    for (const std::string& call : callLog().calls) {
+      const size_t mode = call.find(" mode ");
+      if (call.rfind("open ", 0) == 0 && mode != std::string::npos) {
+        return call.substr(5, mode - 5);
+      }
+    }
+    return "";
+  }
+};
+
+TEST_F(LoggedReplaceTest, CreatesTheNewFilePrivateAndSyncsItThenRenamesThenSyncsTheFolder) {
+  const std::string path = at("log.txt");
+  writeText(path, "old\n");
+  chmod(path.c_str(), 0644);
+  ASSERT_TRUE(replaceFile(path, writing("new\n")));
+  EXPECT_EQ(fileText(path), "new\n");
+  EXPECT_EQ(modeOf(path) & 07777, 0644U);
+
+  const std::string temporary = temporaryName();
+  ASSERT_EQ(temporary.rfind(path + ".tmp-", 0), 0U) << temporary;
+  // Only the new file's final mode opens it to others, once it was created
+  // for its owner only.
+  const std::vector<std::string> expected = {
+      "open " + temporary + " mode 600",
+      "fchmod " + temporary + " 644",
+      "fsync " + temporary,
+      "rename " + temporary + " " + path,
+      "open " + folder_,
+      "fsync " + folder_,
+  };
+  EXPECT_EQ(callLog().calls, expected);
+}
+
+TEST_F(LoggedReplaceTest, ClearsTheSetIdBitsWhenTheOwnerCannotBeKept) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give the file to another user";
+  }
+  const std::string path = at("tool");
+  writeText(path, "old\n");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 06755), 0);
+  struct Case {
+    const char* name;
+    bool failChown;
+    mode_t expectedMode;
+    uid_t expectedOwner;
+  };
+  const Case cases[] = {
+      {"the owner is kept", false, 06755, 65534},
+      {"the owner cannot be kept", true, 0755, 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 06755), 0);
+    callLog() = CallLog{};
+    callLog().failChown = row.failChown;
+    ASSERT_TRUE(replaceFile(path, writing("new\n")));
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, row.expectedMode);
+    EXPECT_EQ(after.st_uid, row.expectedOwner);
+  }
+}
+
+// With the signal owner, a signal mid-write gives the write up: Ctrl-C makes
+// the replacement fail and is spent on it; a signal that ends the process
+// ends it once the new file is gone. The old file stays whole either way.
+TEST_F(FileReplaceTest, WithTheSignalOwnerASignalGivesTheWriteUp) {
+  const std::string path = at("keep.txt");
+  const std::string big(1 << 18, 'n');
+  const auto signalling = [&big](int signal) { return raisingMidWrite(big, signal); };
+
+  writeText(path, "old\n");
+  int status = inChild([&] {
+    const SignalOwner owner;
+    const bool replaced = replaceFile(path, signalling(SIGINT));
+    return !replaced && !SignalOwner::interruptNoted() ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced, or Ctrl-C left noted";
+  EXPECT_EQ(fileText(path), "old\n");
+  EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    status = inChild([&] {
+      const SignalOwner owner;
+      replaceFile(path, signalling(signal));
+      return 3;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(fileText(path), "old\n");
+    EXPECT_EQ(entries(folder_), std::set<std::string>{"keep.txt"});
+  }
 }
 
 }  // namespace
