@@ -1,11 +1,11 @@
 #include "engine/CommandLog.h"
 
+#include <lz4.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include <lz4.h>
 
 #include "engine/FileReplace.h"
 
@@ -155,7 +155,7 @@ void CommandLog::append(std::string_view line) {
     appendBytes(line.data() + shared, line.size() - shared);
     packFullBlocks();
   } catch (...) {
-    truncate(before.stored);
+    truncate(before.stored_);
     throw;
   }
   if (newReference) {
@@ -170,19 +170,19 @@ void CommandLog::append(std::string_view line) {
 
 CommandLog::Mark CommandLog::mark() const noexcept {
   Mark at;
-  at.stored = stored_;
-  at.size = size_;
-  at.reference = referenceId_;
+  at.stored_ = stored_;
+  at.size_ = size_;
+  at.reference_ = referenceId_;
   return at;
 }
 
 void CommandLog::rollback(const Mark& at) noexcept {
-  truncate(at.stored);
-  size_ = at.size;
-  if (at.reference == referenceId_) {
+  truncate(at.stored_);
+  size_ = at.size_;
+  if (at.reference_ == referenceId_) {
     return;
   }
-  if (at.reference == previousReferenceId_) {
+  if (at.reference_ == previousReferenceId_) {
     reference_.swap(previousReference_);
     referenceId_ = previousReferenceId_;
   } else {

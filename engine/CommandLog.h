@@ -43,9 +43,9 @@ class DBSHELL_EXPORT CommandLog {
   struct Mark {
    private:
     friend class CommandLog;
-    size_t stored = 0;
-    size_t size = 0;
-    uint64_t reference = 0;
+    size_t stored_ = 0;
+    size_t size_ = 0;
+    uint64_t reference_ = 0;
   };
 
   CommandLog() = default;

@@ -30,8 +30,8 @@ inline constexpr const char* kColumnFullMessage =
 // the statement that runs. Anywhere, the run fails when standard output could
 // not be written. A memory reserve is given back when a statement is refused
 // and taken again once there is room, so that the statements that need
-// little still run when memory is gone. Owns the parser and the reserve; the engine and the output buffer must
-// outlive it.
+// little still run when memory is gone. Owns the parser and the reserve; the engine and the output
+// buffer must outlive it.
 class Session {
  public:
   // `output` is standard output's buffer: its failures fail the run, and at a

@@ -9,7 +9,7 @@ namespace dbshell::internal {
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS, as for
 // storage/LargeBlock.cpp: whether this mapping fails.
-bool blockAllocationFails();
+bool reserveMappingFails();
 #endif
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // Maps `bytes` of private memory; null when there is none.
 void* mapMemory(size_t bytes) noexcept {
 #ifdef DB_BLOCK_FAULTS
-  if (blockAllocationFails()) {
+  if (reserveMappingFails()) {
     return nullptr;
   }
 #endif

@@ -195,7 +195,7 @@ TEST(CommandLogTest, FullBlocksAreHeldCompressed) {
 TEST(CommandLogTest, RollbackPutsTheLogBackAsAtTheMark) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE(seed);
-    std::mt19937 random(seed * 31);
+    std::mt19937 random(seed * 31U);
     std::uniform_int_distribution<int> action(0, 99);
     struct Kept {
       CommandLog::Mark mark;
