@@ -195,7 +195,7 @@ TEST(CommandLogTest, FullBlocksAreHeldCompressed) {
 TEST(CommandLogTest, RollbackPutsTheLogBackAsAtTheMark) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE(seed);
-    std::mt19937 random(seed * 31U);
+    std::mt19937 random(std::mt19937::result_type{seed} * 31);
     std::uniform_int_distribution<int> action(0, 99);
     struct Kept {
       CommandLog::Mark mark;

@@ -460,6 +460,7 @@ std::string logText(const dbshell::internal::CommandLog& log) {
 TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
   using dbshell::internal::CommandLog;
   std::vector<std::string> before;
+  before.reserve(60000);
   for (int i = 0; i < 60000; ++i) {
     before.push_back("INSERT INTO t VALUES FROM ( \"v" + std::to_string(i) + "\" , \"w\" ) ;");
   }
