@@ -27,11 +27,20 @@ namespace dbshell::internal {
 // the log takes a few fixed buffers, whatever the longest line: a longer
 // line streams from the blocks to the output.
 //
-// LZ4 rather than zstd: on the stored bytes of the 1M repeating INSERTs its
-// fast mode packs them at several times zstd's speed, and unpacks them for
-// SAVE at GB/s, where the time and the SAVE budget matter more than the last
-// MiB. (See the figures in the report of the change; CommandLog_test and
-// bench/Save_bench measure the rest.)
+// LZ4 rather than zstd: its fast mode packs and unpacks several times faster,
+// which keeps SAVE near its old cost, and on these stored bytes it gives up
+// only a few MiB per million lines to zstd. Figures, Release, pinned to one
+// core on a shared machine (times noisy), peak from /usr/bin/time, the
+// largest of 3 runs, against the build before compression, sqlite3
+// :memory: (one transaction) and the yardstick's floor (raw / zstd / lz4):
+//   1M INSERTs of bench/shell_vs_sqlite.sh: 57 MiB against 76; sqlite 35;
+//     floor 97 / 38 / 49.
+//   1M repeating INSERTs ("v{i}", "w{i%977}", "x{i%13}"): 45 MiB against
+//     59; sqlite 27; floor 82 / 32 / 38.
+//   10M repeating INSERTs, one run each: 360 MiB against 549.
+//   SAVE of the 1M-line log (bench/Save_bench, /dev/shm, 5 repetitions):
+//     63 to 69 ms of CPU against 52 to 56.
+// Each peak holds the shell's 4 MiB memory reserve.
 class DBSHELL_EXPORT CommandLog {
  public:
   // The bytes of one block, the unit that is compressed.
