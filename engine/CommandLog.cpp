@@ -1,5 +1,7 @@
 #include "engine/CommandLog.h"
 
+#include <lz4.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -42,12 +44,14 @@ void copyInSteps(char* out, const char* in, size_t count) {
   }
 }
 
-// Reads the stored bytes of a log from the front, across its blocks. The
+// Reads the stored bytes of a log from the front, across its blocks; a
+// compressed block is unpacked into `scratch`, of kBlockSize bytes. The
 // common case, an entry that lies whole in one block, is read in place.
+template <typename Blocks>
 class BlockReader {
  public:
-  BlockReader(const std::vector<std::unique_ptr<char[], BlockFree>>& blocks, size_t stored)
-      : blocks_(blocks), left_(stored) {}
+  BlockReader(const Blocks& blocks, size_t stored, char* scratch)
+      : blocks_(blocks), left_(stored), scratch_(scratch) {}
 
   bool done() const { return left_ == 0 && next_ == end_; }
 
@@ -75,14 +79,22 @@ class BlockReader {
       next_ += count;
       return;
     }
+    stream(count, [&out](const char* bytes, size_t taken) {
+      std::memcpy(out, bytes, taken);
+      out += taken;
+    });
+  }
+
+  // Passes the next `count` bytes to `sink`, in the pieces the blocks hold.
+  template <typename Sink>
+  void stream(size_t count, Sink sink) {
     while (count > 0) {
       if (next_ == end_) {
         nextBlock();
       }
       const size_t taken = std::min(count, static_cast<size_t>(end_ - next_));
-      std::memcpy(out, next_, taken);
+      sink(next_, taken);
       next_ += taken;
-      out += taken;
       count -= taken;
     }
   }
@@ -100,63 +112,143 @@ class BlockReader {
 
   void nextBlock() {
     const size_t size = std::min(left_, CommandLog::kBlockSize);
-    next_ = blocks_[block_++].get();
+    const auto& block = blocks_[block_++];
+    if (block.raw) {
+      next_ = block.raw.get();
+    } else {
+      // Only full blocks are compressed, and they unpack whole.
+      LZ4_decompress_safe(block.packed.get(), scratch_, static_cast<int>(block.packedSize),
+                          static_cast<int>(CommandLog::kBlockSize));
+      next_ = scratch_;
+    }
     end_ = next_ + size;
     left_ -= size;
   }
 
-  const std::vector<std::unique_ptr<char[], BlockFree>>& blocks_;
+  const Blocks& blocks_;
   size_t left_;  // stored bytes in the blocks not yet begun
+  char* scratch_;
   size_t block_ = 0;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
 };
+
+// The number of no reference line, after a rollback of one line used it up.
+constexpr uint64_t kNoReference = UINT64_MAX;
 
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
   const size_t shared = sharedPrefix(reference_, line);
   // A line that shares under a quarter of its bytes with the reference
-  // becomes the reference for the lines after it.
-  const bool newReference = shared * 4 < line.size();
+  // becomes the reference for the lines after it, if it is not too long.
+  const bool newReference = shared * 4 < line.size() && line.size() <= kMaxReference;
   // What may allocate comes before any change that counts: the new
   // reference is built apart, and stored bytes past the old end are undone.
   if (newReference) {
-    previousReference_.assign(line);
+    nextReference_.assign(line);
   }
-  const size_t stored = stored_;
+  const Mark before = mark();
   try {
     appendLength(shared * 2 + (newReference ? 1 : 0));
     appendLength(line.size() - shared);
     appendBytes(line.data() + shared, line.size() - shared);
+    packFullBlocks();
   } catch (...) {
-    stored_ = stored;
-    dropUnusedBlocks();
+    truncate(before.stored_);
     throw;
   }
   if (newReference) {
-    reference_.swap(previousReference_);
+    previousReference_.swap(reference_);
+    previousReferenceId_ = referenceId_;
+    reference_.swap(nextReference_);
+    referenceId_ = ++lastReferenceId_;
   }
-  lastStored_ = stored;
-  lastSize_ = size_;
-  lastWasReference_ = newReference;
+  last_ = before;
   size_ += line.size() + 1;
 }
 
-void CommandLog::dropLast() {
-  stored_ = lastStored_;
-  size_ = lastSize_;
-  if (lastWasReference_) {
-    reference_.swap(previousReference_);
-    lastWasReference_ = false;
-  }
-  dropUnusedBlocks();
+CommandLog::Mark CommandLog::mark() const noexcept {
+  Mark at;
+  at.stored_ = stored_;
+  at.size_ = size_;
+  at.reference_ = referenceId_;
+  return at;
 }
 
-void CommandLog::dropUnusedBlocks() {
-  const size_t used = (stored_ + kBlockSize - 1) / kBlockSize;
-  while (blocks_.size() > used) {
+void CommandLog::rollback(const Mark& at) noexcept {
+  truncate(at.stored_);
+  size_ = at.size_;
+  if (at.reference_ == referenceId_) {
+    return;
+  }
+  if (at.reference_ == previousReferenceId_) {
+    reference_.swap(previousReference_);
+    referenceId_ = previousReferenceId_;
+  } else {
+    // The lines stored from here on share nothing until one of them becomes
+    // the reference, which the reader then takes up as well.
+    reference_.clear();
+    referenceId_ = ++lastReferenceId_;
+  }
+  previousReferenceId_ = kNoReference;
+}
+
+void CommandLog::dropLast() noexcept { rollback(last_); }
+
+size_t CommandLog::heldSize() const {
+  size_t held = spare_ ? kBlockSize : 0;
+  for (const Block& block : blocks_) {
+    held += block.raw ? kBlockSize : block.packedSize;
+  }
+  return held;
+}
+
+void CommandLog::truncate(size_t stored) noexcept {
+  const size_t keep = (stored + kBlockSize - 1) / kBlockSize;
+  while (blocks_.size() > keep) {
+    if (blocks_.back().raw && !spare_) {
+      spare_ = std::move(blocks_.back().raw);
+    }
     blocks_.pop_back();
+  }
+  packedBlocks_ = std::min(packedBlocks_, keep);
+  if (stored % kBlockSize != 0 && packedBlocks_ == keep) {
+    // The end falls in a compressed block, which becomes raw again in the
+    // spare buffer: a block was raw before it was compressed, and its
+    // buffer, or the one of a block after it, was kept.
+    Block& block = blocks_.back();
+    block.raw = std::move(spare_);
+    LZ4_decompress_safe(block.packed.get(), block.raw.get(), static_cast<int>(block.packedSize),
+                        static_cast<int>(kBlockSize));
+    block.packed.reset();
+    block.packedSize = 0;
+    --packedBlocks_;
+  }
+  stored_ = stored;
+}
+
+void CommandLog::packFullBlocks() {
+  const size_t full = stored_ / kBlockSize;
+  if (packedBlocks_ == full) {
+    return;
+  }
+  if (!packScratch_) {
+    packScratch_ = std::make_unique<char[]>(kPackBound);
+  }
+  while (packedBlocks_ < full) {
+    Block& block = blocks_[packedBlocks_];
+    const int packedSize =
+        LZ4_compress_default(block.raw.get(), packScratch_.get(), static_cast<int>(kBlockSize),
+                             static_cast<int>(kPackBound));
+    block.packed.reset(new char[static_cast<size_t>(packedSize)]);
+    std::memcpy(block.packed.get(), packScratch_.get(), static_cast<size_t>(packedSize));
+    block.packedSize = static_cast<size_t>(packedSize);
+    if (!spare_) {
+      spare_ = std::move(block.raw);
+    }
+    block.raw.reset();
+    ++packedBlocks_;
   }
 }
 
@@ -175,13 +267,19 @@ void CommandLog::appendBytes(const char* bytes, size_t count) {
   while (count > 0) {
     const size_t used = stored_ % kBlockSize;
     if (used == 0 && stored_ / kBlockSize == blocks_.size()) {
-      // The first block keeps small pages, so that a short session stays small.
-      // Held before the list grows, so that a list that cannot grow frees it.
-      std::unique_ptr<char[], BlockFree> block(allocateBlock(kBlockSize, !blocks_.empty()));
-      blocks_.push_back(std::move(block));
+      // The full blocks give up their buffer first, so that one raw block
+      // serves the whole log. The new block is listed before it gets its
+      // buffer, so that a list that cannot grow loses no buffer.
+      packFullBlocks();
+      blocks_.emplace_back();
+      if (spare_) {
+        blocks_.back().raw = std::move(spare_);
+      } else {
+        blocks_.back().raw.reset(allocateBlock(kBlockSize, /*hugePages=*/false));
+      }
     }
     const size_t taken = std::min(count, kBlockSize - used);
-    std::memcpy(blocks_.back().get() + used, bytes, taken);
+    std::memcpy(blocks_.back().raw.get() + used, bytes, taken);
     stored_ += taken;
     bytes += taken;
     count -= taken;
@@ -191,11 +289,13 @@ void CommandLog::appendBytes(const char* bytes, size_t count) {
 bool CommandLog::writeTo(std::ostream& out) const {
   // Lines are rebuilt one after another in a buffer small enough to stay in
   // the processor's cache, which goes out whenever the next line would not
-  // fit. Each prefix comes from the reference, kept apart: it was written
-  // long before, so reading it back does not wait on the stores just made.
-  // Past their contents both arrays have room for the copies' overrun.
-  BlockReader reader(blocks_, stored_);
-  std::vector<char> reference(kStep);
+  // fit; a line longer than the buffer streams from the blocks. Each prefix
+  // comes from the reference, kept apart: it was written long before, so
+  // reading it back does not wait on the stores just made. Past their
+  // contents both arrays have room for the copies' overrun.
+  std::vector<char> scratch(kBlockSize);
+  BlockReader reader(blocks_, stored_, scratch.data());
+  std::vector<char> reference(kMaxReference + kStep);
   std::vector<char> buffer((size_t{1} << 18) + kStep);
   size_t fill = 0;
   while (!reader.done()) {
@@ -206,17 +306,20 @@ bool CommandLog::writeTo(std::ostream& out) const {
       out.write(buffer.data(), static_cast<std::streamsize>(fill));
       fill = 0;
       if (length + 1 + kStep > buffer.size()) {
-        buffer.resize(length + 1 + kStep);
+        // Longer than any reference: it shares at most a reference's bytes.
+        out.write(reference.data(), static_cast<std::streamsize>(shared));
+        reader.stream(length - shared, [&out](const char* bytes, size_t taken) {
+          out.write(bytes, static_cast<std::streamsize>(taken));
+        });
+        out.put('\n');
+        continue;
       }
     }
     char* line = buffer.data() + fill;
     copyInSteps(line, reference.data(), shared);
     reader.copyTo(line + shared, length - shared);
     line[length] = '\n';
-    if (code % 2 == 1) {
-      if (length + kStep > reference.size()) {
-        reference.resize(length + kStep);
-      }
+    if (code % 2 == 1 && length <= kMaxReference) {
       std::memcpy(reference.data(), line, length);
     }
     fill += length + 1;

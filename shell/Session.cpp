@@ -69,11 +69,18 @@ LineOutcome Session::run(const std::string& line) {
 }
 
 LineOutcome Session::runCaught(const std::string& line) {
+  // Given back by a statement refused earlier; taken again only with room
+  // to spare, so that the statement still finds the reserve's worth.
+  if (!reserve_.held()) {
+    reserve_.retake();
+  }
   try {
     parser_.parse(line, engine_);
     return LineOutcome::kRan;
   } catch (const std::bad_alloc&) {
-    // The parser left the catalogue and the log as before the line.
+    // The parser left the catalogue and the log as before the line. The
+    // reserve goes, so that the statements after it find memory.
+    reserve_.release();
     reportOutOfMemory();
     return LineOutcome::kOutOfMemory;
   } catch (const std::length_error&) {

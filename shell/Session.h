@@ -5,6 +5,7 @@
 #include "engine/DBEngine.h"
 #include "language/Dispatcher.h"
 #include "shell/OutputBuffer.h"
+#include "storage/MemoryReserve.h"
 
 // What became of one line handed to Session::run.
 enum class LineOutcome {
@@ -29,8 +30,10 @@ inline constexpr const char* kColumnFullMessage =
 // keeps the tables where a piped run would end: an error that ends a piped run
 // with status 1 drops its statement instead, and Ctrl-C stops the output of
 // the statement that runs. Anywhere, the run fails when standard output could
-// not be written. Owns the parser; the engine and the output buffer must
-// outlive it.
+// not be written. A memory reserve is given back when a statement is refused
+// and taken again once there is room, so that the statements that need
+// little still run when memory is gone. Owns the parser and the reserve; the engine and the output
+// buffer must outlive it.
 class Session {
  public:
   // `output` is standard output's buffer: its failures fail the run, and at a
@@ -61,4 +64,5 @@ class Session {
   bool atTerminal_;
   OutputBuffer* output_;
   LineParser parser_;
+  dbshell::internal::MemoryReserve reserve_;
 };

@@ -123,6 +123,142 @@ TEST(CommandLogTest, SimilarLinesAreStoredInFewerBytes) {
   EXPECT_LT(log.storedSize(), log.size() * 2 / 3);
 }
 
+// A random line: mostly a piece of the line before and new bytes, at times
+// empty, at times longer than a block; any byte may come, CR, LF and NUL
+// most often.
+std::string randomLine(std::mt19937& random, const std::string& previous) {
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> special(0, 3);
+  const int k = kind(random);
+  if (k < 5) {
+    return "";
+  }
+  std::string line;
+  size_t fresh = std::uniform_int_distribution<size_t>(0, 40)(random);
+  if (k < 70) {
+    line = previous.substr(0, std::uniform_int_distribution<size_t>(0, previous.size())(random));
+  } else if (k < 72) {
+    fresh = std::uniform_int_distribution<size_t>(CommandLog::kBlockSize / 2,
+                                                  3 * CommandLog::kBlockSize)(random);
+  } else if (k < 74) {
+    fresh = std::uniform_int_distribution<size_t>(CommandLog::kMaxReference - 8,
+                                                  CommandLog::kMaxReference + 8)(random);
+  }
+  for (size_t i = 0; i < fresh; ++i) {
+    const int s = special(random);
+    line += s == 0 ? "\r\n\0"[std::uniform_int_distribution<int>(0, 2)(random)]
+                   : static_cast<char>(s == 1 ? byte(random) : 'a' + byte(random) % 3);
+  }
+  return line;
+}
+
+// Random logs, each across many compressed blocks, with lines longer than a
+// block, of about a reference's length, empty, and holding CR, LF and NUL:
+// written back byte for byte, from blocks that are held compressed.
+TEST(CommandLogTest, RandomLogsRoundTripThroughCompressedBlocks) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    CommandLog log;
+    std::string expected;
+    std::string previous;
+    while (log.storedSize() < 6 * CommandLog::kBlockSize) {
+      const std::string line = randomLine(random, previous);
+      log.append(line);
+      expected += line;
+      expected += '\n';
+      previous = line;
+    }
+    EXPECT_EQ(log.size(), expected.size());
+    EXPECT_EQ(firstDifference(written(log), expected), "none");
+  }
+}
+
+// The INSERTs of a bulk load, compressed in full blocks, take well under a
+// half of their stored bytes, the raw block that fills included.
+TEST(CommandLogTest, FullBlocksAreHeldCompressed) {
+  CommandLog log;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string n = std::to_string(i);
+    log.append("INSERT INTO t VALUES FROM ( \"v" + n + "\" , \"w" + std::to_string(i % 977) +
+               "\" , \"x" + std::to_string(i % 13) + "\" ) ;");
+  }
+  ASSERT_GT(log.storedSize(), 8 * CommandLog::kBlockSize);
+  EXPECT_LT(log.heldSize(), log.storedSize() / 2);
+}
+
+// Marks taken and rolled back to at random points, across compressed
+// blocks, lines longer than a block and changes of the reference: after
+// each rollback the log has the size and stored bytes it had at its mark,
+// and writes exactly the lines kept; the lines after it are kept as well.
+TEST(CommandLogTest, RollbackPutsTheLogBackAsAtTheMark) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(std::mt19937::result_type{seed} * 31);
+    std::uniform_int_distribution<int> action(0, 99);
+    struct Kept {
+      CommandLog::Mark mark;
+      size_t size;
+      size_t stored;
+    };
+    std::vector<Kept> marks;
+    CommandLog log;
+    std::string expected;
+    std::string previous;
+    int rollbacks = 0;
+    size_t most = 0;
+    for (int step = 0; step < 2500; ++step) {
+      const int a = action(random);
+      if (a < 10) {
+        marks.push_back({log.mark(), expected.size(), log.storedSize()});
+      } else if (a < 13 && !marks.empty()) {
+        const size_t back = std::uniform_int_distribution<size_t>(0, marks.size() - 1)(random);
+        const Kept kept = marks[back];
+        marks.resize(back);
+        log.rollback(kept.mark);
+        expected.resize(kept.size);
+        ++rollbacks;
+        ASSERT_EQ(log.size(), kept.size) << step;
+        ASSERT_EQ(log.storedSize(), kept.stored) << step;
+        if (rollbacks % 8 == 0) {
+          ASSERT_EQ(firstDifference(written(log), expected), "none") << step;
+        }
+        previous = expected.empty() ? "" : "INSERT";
+      } else {
+        const std::string line = randomLine(random, previous);
+        log.append(line);
+        expected += line;
+        expected += '\n';
+        previous = line;
+        most = std::max(most, log.storedSize());
+      }
+    }
+    EXPECT_GT(rollbacks, 10);
+    EXPECT_GT(most, 2 * CommandLog::kBlockSize);
+    EXPECT_EQ(log.size(), expected.size());
+    EXPECT_EQ(firstDifference(written(log), expected), "none");
+  }
+}
+
+// A rollback of one line that became the reference puts the reference before
+// it back: the line after it is stored as it would have been without it.
+TEST(CommandLogTest, RollbackOfOneLineKeepsTheReference) {
+  const std::string first = "INSERT INTO Food VALUES FROM ( \"a\" , \"b\" ) ;";
+  const std::string second = "INSERT INTO Food VALUES FROM ( \"c\" , \"d\" ) ;";
+  CommandLog with;
+  with.append(first);
+  const CommandLog::Mark at = with.mark();
+  with.append("SHOW something else entirely, long enough to be a reference ;");
+  with.rollback(at);
+  with.append(second);
+  CommandLog without;
+  without.append(first);
+  without.append(second);
+  EXPECT_EQ(with.storedSize(), without.storedSize());
+  EXPECT_EQ(written(with), first + "\n" + second + "\n");
+}
+
 TEST(CommandLogTest, LinesMayHoldAnyByte) {
   CommandLog log;
   const std::string line("a\0b\tc", 5);

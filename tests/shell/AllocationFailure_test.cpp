@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/CommandLog.h"
 #include "engine/DBEngine.h"
 #include "shell/LineReader.h"
 #include "shell/Session.h"
+#include "storage/MemoryReserve.h"
 #include "tests/support/Output.h"
 
 namespace {
@@ -89,6 +91,15 @@ namespace dbshell::internal {
 bool blockAllocationFails() {
   if (allocationFails()) {
     ++faults().injected;
+    return true;
+  }
+  return false;
+}
+// The memory reserve's hook (storage/MemoryReserve.cpp built with
+// DB_BLOCK_FAULTS): a mapping that fails returns null, as a quiet failure.
+bool reserveMappingFails() {
+  if (allocationFails()) {
+    ++faults().quiet;
     return true;
   }
   return false;
@@ -437,6 +448,120 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
       EXPECT_EQ(countLines(output.text(), kStartOutOfMemoryMessage), 1);
     }
   }
+}
+
+// The text a log writes.
+std::string logText(const dbshell::internal::CommandLog& log) {
+  std::ostringstream out;
+  log.writeTo(out);
+  return out.str();
+}
+
+// A log of whole blocks, then appends that fail at each of their
+// allocations: lines longer than a block, whose full blocks are compressed
+// on the way, and a short line that becomes the reference. An append that
+// throws leaves the log as it was, a rollback or dropLast after it undoes
+// the line before it, and the lines after it are stored as in a log that
+// never failed.
+TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
+  using dbshell::internal::CommandLog;
+  std::vector<std::string> before;
+  before.reserve(60000);
+  for (int i = 0; i < 60000; ++i) {
+    before.push_back("INSERT INTO t VALUES FROM ( \"v" + std::to_string(i) + "\" , \"w\" ) ;");
+  }
+  const std::vector<std::string> failing = {
+      std::string(3 * CommandLog::kBlockSize + 11, 'x'),
+      "SHOW an entirely different line, long enough to be a reference ;",
+      std::string(CommandLog::kBlockSize - 5, 'y') + "\r\n" + std::string(9, '\0'),
+  };
+  const std::string after = "INSERT INTO t VALUES FROM ( \"after\" , \"w\" ) ;";
+  for (const std::string& line : failing) {
+    for (const bool persistent : {false, true}) {
+      SCOPED_TRACE(line.substr(0, 20) + (persistent ? ", for good" : ", once"));
+      size_t count = 0;
+      {
+        CommandLog log;
+        for (const std::string& b : before) {
+          log.append(b);
+        }
+        faults() = Faults{};
+        faults().counting = true;
+        log.append(line);
+        faults().counting = false;
+        count = faults().count;
+      }
+      ASSERT_GE(count, 1U);
+      for (size_t k = 1; k <= count; ++k) {
+        SCOPED_TRACE(k);
+        CommandLog log;
+        for (const std::string& b : before) {
+          log.append(b);
+        }
+        const CommandLog::Mark mark = log.mark();
+        const std::string text = logText(log);
+        const size_t size = log.size();
+        const size_t stored = log.storedSize();
+        bool threw = false;
+        faults() = Faults{};
+        faults().counting = true;
+        faults().failAt = k;
+        faults().persistent = persistent;
+        try {
+          log.append(line);
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        faults().counting = false;
+        ASSERT_TRUE(threw);
+        ASSERT_EQ(log.size(), size);
+        ASSERT_EQ(log.storedSize(), stored);
+        ASSERT_EQ(logText(log), text);
+        // The mark taken before still holds, and the line before it goes.
+        log.rollback(mark);
+        log.dropLast();
+        log.append(after);
+        CommandLog model;
+        for (size_t i = 0; i + 1 < before.size(); ++i) {
+          model.append(before[i]);
+        }
+        model.append(after);
+        ASSERT_EQ(log.storedSize(), model.storedSize());
+        ASSERT_EQ(logText(log), logText(model));
+      }
+    }
+  }
+}
+
+// The reserve under each failed mapping: one that finds no memory is not
+// held and the run goes on; taking it again needs room for it twice over,
+// and when either mapping fails it is not held.
+TEST(AllocationFailureTest, TheReserveIsHeldOnlyWhenItsMemoryCame) {
+  using dbshell::internal::MemoryReserve;
+  faults() = Faults{};
+  faults().counting = true;
+  faults().failAt = 1;
+  MemoryReserve reserve;
+  faults().counting = false;
+  EXPECT_FALSE(reserve.held());
+  for (const size_t k : {1, 2}) {
+    SCOPED_TRACE(k);
+    faults() = Faults{};
+    faults().counting = true;
+    faults().failAt = k;
+    EXPECT_FALSE(reserve.retake());
+    faults().counting = false;
+    EXPECT_EQ(faults().quiet, 1U);
+    EXPECT_FALSE(reserve.held());
+  }
+  faults() = Faults{};
+  faults().counting = true;
+  EXPECT_TRUE(reserve.retake());
+  faults().counting = false;
+  EXPECT_EQ(faults().count, 2U);
+  EXPECT_TRUE(reserve.held());
+  reserve.release();
+  EXPECT_FALSE(reserve.held());
 }
 
 // Points standard input at `path` for its lifetime.

@@ -1,0 +1,61 @@
+#include "storage/MemoryReserve.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+namespace dbshell::internal {
+
+#ifdef DB_BLOCK_FAULTS
+// Defined by the tests that compile this file with DB_BLOCK_FAULTS, as for
+// storage/LargeBlock.cpp: whether this mapping fails.
+bool reserveMappingFails();
+#endif
+
+namespace {
+
+// Maps `bytes` of private memory; null when there is none.
+void* mapMemory(size_t bytes) noexcept {
+#ifdef DB_BLOCK_FAULTS
+  if (reserveMappingFails()) {
+    return nullptr;
+  }
+#endif
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+}  // namespace
+
+MemoryReserve::MemoryReserve() noexcept : memory_(mapMemory(kSize)) {
+  if (memory_ != nullptr) {
+    // Touched, so that the pages are the process's own and not a promise.
+    std::memset(memory_, 0, kSize);
+  }
+}
+
+MemoryReserve::~MemoryReserve() { release(); }
+
+void MemoryReserve::release() noexcept {
+  if (memory_ != nullptr) {
+    munmap(memory_, kSize);
+    memory_ = nullptr;
+  }
+}
+
+bool MemoryReserve::retake() noexcept {
+  if (memory_ != nullptr) {
+    return true;
+  }
+  void* headroom = mapMemory(kSize);
+  if (headroom == nullptr) {
+    return false;
+  }
+  // Left untouched: a refused statement retakes it each time, and the
+  // address space is what a limit counts.
+  memory_ = mapMemory(kSize);
+  munmap(headroom, kSize);
+  return memory_ != nullptr;
+}
+
+}  // namespace dbshell::internal
