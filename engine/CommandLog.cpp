@@ -119,10 +119,10 @@ void CommandLog::append(std::string_view line) {
   // A line that shares under a quarter of its bytes with the reference
   // becomes the reference for the lines after it.
   const bool newReference = shared * 4 < line.size();
-  // What may allocate comes before any change that counts: the new
+  // Nothing that counts changes before the bytes are stored: the new
   // reference is built apart, and stored bytes past the old end are undone.
   if (newReference) {
-    previousReference_.assign(line);
+    spare_.assign(line);
   }
   const size_t stored = stored_;
   try {
@@ -135,25 +135,32 @@ void CommandLog::append(std::string_view line) {
     throw;
   }
   if (newReference) {
-    reference_.swap(previousReference_);
+    previousReference_.swap(reference_);
+    reference_.swap(spare_);
+    previousKept_ = true;
+    ++references_;
   }
-  lastStored_ = stored;
-  lastSize_ = size_;
-  lastWasReference_ = newReference;
   size_ += line.size() + 1;
 }
 
-void CommandLog::dropLast() {
-  stored_ = lastStored_;
-  size_ = lastSize_;
-  if (lastWasReference_) {
-    reference_.swap(previousReference_);
-    lastWasReference_ = false;
+void CommandLog::rollback(const Mark& mark) noexcept {
+  stored_ = mark.stored;
+  size_ = mark.size;
+  if (references_ != mark.references) {
+    // A reference the log no longer has would encode later lines against
+    // bytes it does not hold; an empty one shares nothing with any line.
+    if (references_ == mark.references + 1 && previousKept_) {
+      reference_.swap(previousReference_);
+    } else {
+      reference_.clear();
+    }
+    previousKept_ = false;
+    references_ = mark.references;
   }
   dropUnusedBlocks();
 }
 
-void CommandLog::dropUnusedBlocks() {
+void CommandLog::dropUnusedBlocks() noexcept {
   const size_t used = (stored_ + kBlockSize - 1) / kBlockSize;
   while (blocks_.size() > used) {
     blocks_.pop_back();

@@ -35,12 +35,23 @@ class DBSHELL_EXPORT CommandLog {
   CommandLog(const CommandLog&) = delete;
   CommandLog& operator=(const CommandLog&) = delete;
 
+  // What rollback puts back: the log as it stood when mark() was called.
+  struct Mark {
+    size_t stored = 0;
+    size_t size = 0;
+    size_t references = 0;
+  };
+
   // Appends `line` and a "\n". Out of memory: throws std::bad_alloc and
   // the log is as it was.
   void append(std::string_view line);
-  // Removes the line appended last, undoing that append; allocates nothing.
-  // REQUIRES: a line was appended since the last dropLast.
-  void dropLast();
+  Mark mark() const noexcept { return {stored_, size_, references_}; }
+  // Removes the lines appended since `mark`, putting the size, the stored
+  // bytes and the reference back as they were; allocates nothing. When more
+  // than one of those lines became the reference, the next line appended
+  // starts a new one instead, which writes the same bytes.
+  // REQUIRES: the log was not rolled back past `mark` since it was taken.
+  void rollback(const Mark& mark) noexcept;
   // The number of bytes that writing gives, the "\n"s included.
   size_t size() const { return size_; }
   // The number of bytes stored for them, in blocks.
@@ -58,20 +69,21 @@ class DBSHELL_EXPORT CommandLog {
   void appendLength(size_t length);
   // Frees the blocks past the stored bytes, so that the next byte goes into
   // a new block exactly when the last one is full.
-  void dropUnusedBlocks();
+  void dropUnusedBlocks() noexcept;
 
   std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
   size_t stored_ = 0;
   size_t size_ = 0;
-  // The reference line, which each line appended is compared with, and the
-  // one before it, which dropLast puts back when the last line became it.
+  // The reference line, which each line appended is compared with (empty:
+  // the next line shares nothing), and the one before it, which rollback
+  // puts back while `previousKept_`. A new reference is built in `spare_`,
+  // which counts for nothing, before it replaces the others.
   std::string reference_;
   std::string previousReference_;
-  // The sizes before the last append, and whether that line became the
-  // reference.
-  size_t lastStored_ = 0;
-  size_t lastSize_ = 0;
-  bool lastWasReference_ = false;
+  std::string spare_;
+  bool previousKept_ = false;
+  // How many times the reference changed: which reference a mark saw.
+  size_t references_ = 0;
 };
 
 }  // namespace dbshell::internal

@@ -140,10 +140,17 @@ void CellArena::appendRange(const CellArena& source, size_t from, size_t count) 
   }
 }
 
-void CellArena::truncate(size_t count) {
-  ends_.resize(count);
+void CellArena::truncate(size_t count) noexcept {
+  // Shrinking moves no end, so the ends allocate nothing.
+  ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(count), ends_.end());
   end_ = count == 0 ? 0 : ends_[count - 1];
   tailLimit_ = 0;
+  // A block is used while some text lies before its end; the ones past the
+  // block that the text ends in are not.
+  const size_t used = end_ == 0 ? 0 : blockOf(end_ - 1) + 1;
+  while (blocks_.size() > used) {
+    blocks_.pop_back();
+  }
 }
 
 bool operator==(const CellRange& a, const CellRange& b) {

@@ -104,10 +104,10 @@ class DBSHELL_EXPORT CellArena {
   // text in runs as long as the blocks allow; on an exception, none.
   // REQUIRES: from + count <= source.size(); `source` is another arena.
   void appendRange(const CellArena& source, size_t from, size_t count);
-  // Keeps the first `count` cells and drops the rest, copying nothing;
-  // blocks stay allocated.
+  // Keeps the first `count` cells and drops the rest, copying nothing and
+  // allocating nothing; frees the blocks that no cell kept uses.
   // REQUIRES: count <= size().
-  void truncate(size_t count);
+  void truncate(size_t count) noexcept;
 
  private:
   // The position of the highest bit set in `value`.
