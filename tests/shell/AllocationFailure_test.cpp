@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <streambuf>
@@ -255,6 +256,17 @@ std::vector<SessionCase> sessions() {
   // Values and lines long enough that the cells take a block of their own
   // and the log runs on into a second block.
   const std::string big = repeated("0123456789abcdef", size_t{80} * 1024);
+  // A line that becomes the reference of the log and runs on into its second
+  // block, dropped at a terminal, between lines that share a prefix.
+  const std::string huge = repeated("fedcba9876543210", size_t{140} * 1024);
+  cases.push_back({"a new reference into the log's second block",
+                   {
+                       "INSERT INTO Food VALUES FROM ( \"a\" , \"b\" , \"c\" ) ;",
+                       "SHOW " + huge + " ;",
+                       "INSERT INTO Food VALUES FROM ( \"d\" , \"e\" , \"f\" ) ;",
+                       "CREATE TABLE " + huge + " ( a INTEGER ) ;",
+                       "INSERT INTO Food VALUES FROM ( \"g\" , \"h\" , \"i\" ) ;",
+                   }});
   cases.push_back({"lines longer than a block",
                    {
                        "INSERT INTO Food VALUES FROM ( \"" + big + "\" , \"b\" , \"c\" ) ;",
@@ -294,7 +306,7 @@ bool runFaulted(const SessionCase& session, size_t failAt, bool persistent) {
   Shell shell;
   std::vector<LineOutcome> outcomes;
   outcomes.reserve(session.lines.size());
-  FixedCapture output(size_t{4} << 20);
+  FixedCapture output(size_t{16} << 20);
   {
     StdoutRedirect redirect(&output);
     faults() = Faults{};
@@ -430,6 +442,72 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
     }
     EXPECT_FALSE(started);
     EXPECT_EQ(countLines(output.text(), "Out of memory: the shell could not start."), 1);
+  }
+}
+
+// Reads the file `name` whole.
+std::string fileText(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A library caller logs lines as statements through DBEngine alone: a
+// statement whose logging runs out of memory is rolled back, and the lines
+// logged before and after it are saved as they were given. The statement
+// logs a line that becomes the reference of the log, then a long one that
+// would become it too and needs the log's second block; each allocation of
+// the statement fails in turn. The line after it shares most of its bytes
+// with the long one, so that it is stored right only against the reference
+// that the log holds.
+TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
+  ScratchDirectory scratch;
+  const std::string before = "INSERT INTO Food VALUES FROM ( \"a\" , \"b\" , \"c\" ) ;";
+  const std::string unlike = "CLOSE a line unlike the one before ;";
+  const std::string failing = "SHOW " + repeated("0123456789abcdef", size_t{140} * 1024) + " ;";
+  const std::string after = "SHOW 0123456789abcdef0123456789abcdef ;";
+  // Runs the lines as one statement; returns whether it ran whole.
+  const auto statement = [](DBEngine& engine, const std::vector<std::string>& lines) {
+    engine.beginStatement();
+    try {
+      for (const std::string& line : lines) {
+        engine.storeCommands(line);
+      }
+    } catch (const std::bad_alloc&) {
+      engine.rollbackStatement();
+      return false;
+    }
+    engine.commitStatement();
+    return true;
+  };
+  const size_t count = [&] {
+    DBEngine engine;
+    statement(engine, {before});
+    const std::vector<std::string> lines = {unlike, failing};
+    faults() = Faults{};
+    faults().counting = true;
+    statement(engine, lines);
+    faults().counting = false;
+    return faults().count;
+  }();
+  ASSERT_GE(count, 3U);
+  for (size_t k = 1; k <= count; ++k) {
+    SCOPED_TRACE(k);
+    DBEngine engine;
+    EXPECT_TRUE(statement(engine, {before}));
+    const std::vector<std::string> lines = {unlike, failing};
+    faults() = Faults{};
+    faults().counting = true;
+    faults().failAt = k;
+    const bool ran = statement(engine, lines);
+    faults().counting = false;
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(statement(engine, {after}));
+    {
+      SilencedStdout silenced;
+      engine.save("rolled_back");
+    }
+    EXPECT_EQ(fileText("rolled_back.txt"), before + "\n" + after + "\n");
+    EXPECT_EQ(engine.commandLog().size(), before.size() + after.size() + 2);
   }
 }
 
