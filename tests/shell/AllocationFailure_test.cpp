@@ -511,6 +511,33 @@ TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
   }
 }
 
+// Truncating a column gives back the blocks no cell kept uses: the text
+// appended after it takes blocks anew, and a block that cannot be had then
+// fails the append, not the truncate.
+TEST(AllocationFailureTest, TruncatedCellsGiveTheirBlocksBack) {
+  dbshell::internal::CellArena arena;
+  arena.append("kept");
+  const std::string cell(5000, 'x');
+  arena.append(cell);
+  const auto allocationsOf = [](const auto& change) {
+    faults() = Faults{};
+    faults().counting = true;
+    change();
+    faults().counting = false;
+    return faults().count;
+  };
+  EXPECT_EQ(allocationsOf([&] { arena.truncate(1); }), 0U);
+  EXPECT_GE(allocationsOf([&] { arena.append(cell); }), 1U);
+  arena.truncate(1);
+  faults() = Faults{};
+  faults().counting = true;
+  faults().failAt = 1;
+  EXPECT_THROW(arena.append(cell), std::bad_alloc);
+  faults().counting = false;
+  EXPECT_EQ(arena.size(), 1U);
+  EXPECT_EQ(arena.at(0), "kept");
+}
+
 // Points standard input at `path` for its lifetime.
 class StdinFrom {
  public:
