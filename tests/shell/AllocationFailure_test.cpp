@@ -490,6 +490,10 @@ TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
     return faults().count;
   }();
   ASSERT_GE(count, 3U);
+  std::string expected = before;
+  expected += "\n";
+  expected += after;
+  expected += "\n";
   for (size_t k = 1; k <= count; ++k) {
     SCOPED_TRACE(k);
     DBEngine engine;
@@ -506,8 +510,8 @@ TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
       SilencedStdout silenced;
       engine.save("rolled_back");
     }
-    EXPECT_EQ(fileText("rolled_back.txt"), before + "\n" + after + "\n");
-    EXPECT_EQ(engine.commandLog().size(), before.size() + after.size() + 2);
+    EXPECT_EQ(fileText("rolled_back.txt"), expected);
+    EXPECT_EQ(engine.commandLog().size(), expected.size());
   }
 }
 
