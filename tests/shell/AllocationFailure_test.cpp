@@ -11,10 +11,8 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <sstream>
 #include <streambuf>
@@ -24,6 +22,7 @@
 #include "engine/DBEngine.h"
 #include "shell/LineReader.h"
 #include "shell/Session.h"
+#include "tests/support/Files.h"
 #include "tests/support/Output.h"
 
 namespace {
@@ -359,33 +358,6 @@ bool runFaulted(const SessionCase& session, size_t failAt, bool persistent) {
   return passed;
 }
 
-// Makes a fresh scratch directory the working directory for its lifetime,
-// for the files that SAVE writes.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbshell-oom-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-      previous_ = std::filesystem::current_path();
-      std::filesystem::current_path(path_);
-    }
-  }
-  ~ScratchDirectory() {
-    if (!path_.empty()) {
-      std::filesystem::current_path(previous_);
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
 void runEveryFault(bool persistent) {
   ScratchDirectory scratch;
   size_t points = 0;
@@ -443,12 +415,6 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
     EXPECT_FALSE(started);
     EXPECT_EQ(countLines(output.text(), "Out of memory: the shell could not start."), 1);
   }
-}
-
-// Reads the file `name` whole.
-std::string fileText(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // A library caller logs lines as statements through DBEngine alone: a

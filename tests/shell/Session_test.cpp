@@ -4,53 +4,17 @@
 #include "shell/Session.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/DBEngine.h"
 #include "language/Dispatcher.h"
+#include "tests/support/Files.h"
 #include "tests/support/Output.h"
 
 namespace {
-
-// Makes a fresh scratch directory the working directory for its lifetime,
-// for the files that SAVE writes.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "dbshell-session-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-      previous_ = std::filesystem::current_path();
-      std::filesystem::current_path(path_);
-    }
-  }
-  ~ScratchDirectory() {
-    if (!path_.empty()) {
-      std::filesystem::current_path(previous_);
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
-std::string fileText(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Every cell of every table, in catalogue order.
 std::vector<std::vector<std::string>> cellsOf(const DBEngine& engine) {
