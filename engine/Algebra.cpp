@@ -1,9 +1,9 @@
 // The relational algebra of DBEngine: selection, projection, product, rename
 // and union. None of them touches the catalogue or the log.
-#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <iostream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -85,7 +85,10 @@ Relation DBEngine::product(const std::string& name, const Relation& first,
                            const Relation& second) const {
   const int firstCount = first.tupleCount();
   const int secondCount = second.tupleCount();
-  assert(int64_t{firstCount} * secondCount <= INT_MAX);
+  // The tuple count is an int, as every column's size.
+  if (int64_t{firstCount} * secondCount > INT_MAX) {
+    throw std::length_error("a product would hold more than INT_MAX tuples");
+  }
   std::vector<Attribute> columns;
   columns.reserve(first.columns().size() + second.columns().size());
   // Each cell of a first-table column stands once for every tuple of the second.

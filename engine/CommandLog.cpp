@@ -164,7 +164,6 @@ void CommandLog::append(std::string_view line) {
     reference_.swap(nextReference_);
     referenceId_ = ++lastReferenceId_;
   }
-  last_ = before;
   size_ += line.size() + 1;
 }
 
@@ -193,8 +192,6 @@ void CommandLog::rollback(const Mark& at) noexcept {
   }
   previousReferenceId_ = kNoReference;
 }
-
-void CommandLog::dropLast() noexcept { rollback(last_); }
 
 size_t CommandLog::heldSize() const {
   size_t held = spare_ ? kBlockSize : 0;

@@ -72,9 +72,6 @@ class DBSHELL_EXPORT CommandLog {
   // forgotten instead, and the next line stored whole starts a new one.
   // REQUIRES: `at` came from this log, and no rollback went back past it.
   void rollback(const Mark& at) noexcept;
-  // Removes the line appended last, undoing that append; allocates nothing.
-  // REQUIRES: a line was appended since the last dropLast.
-  void dropLast() noexcept;
   // The number of bytes that writing gives, the "\n"s included.
   size_t size() const { return size_; }
   // The number of bytes stored for them, before compression.
@@ -128,8 +125,6 @@ class DBSHELL_EXPORT CommandLog {
   uint64_t referenceId_ = 0;
   uint64_t previousReferenceId_ = UINT64_MAX;
   uint64_t lastReferenceId_ = 0;
-  // Where the last append began, for dropLast.
-  Mark last_;
 };
 
 }  // namespace dbshell::internal

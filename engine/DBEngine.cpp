@@ -106,28 +106,67 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
 
 void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
-  size_t done = 0;
+  // The row goes into every table of the name or into none.
+  allOrNothing([&] {
+    for (const int position : positions) {
+      journal_.noteTable(position, relations_[static_cast<size_t>(position)]);
+    }
+    for (const int position : positions) {
+      relations_[static_cast<size_t>(position)].appendTuple(values);
+    }
+  });
+}
+
+template <typename Change>
+void DBEngine::allOrNothing(Change&& change) {
+  const auto point = journal_.now(commands_.mark(), relations_.size());
   try {
-    for (; done < positions.size(); ++done) {
-      relations_[static_cast<size_t>(positions[done])].appendTuple(values);
-    }
+    change();
   } catch (...) {
-    // The row goes into every table of the name or into none. The table
-    // that ran out undid its own part; a table whose column count differs
-    // took no row.
-    while (done > 0) {
-      Relation& table = relations_[static_cast<size_t>(positions[--done])];
-      if (static_cast<size_t>(table.getSize()) == values.size()) {
-        table.removeLastTuple();
-      }
-    }
+    rollbackTo(point);
     throw;
+  }
+  // Outside a statement no rollback will need the notes.
+  if (!journal_.isOpen()) {
+    journal_.forget(point);
+  }
+}
+
+void DBEngine::beginStatement() noexcept { journal_.open(commands_.mark(), relations_.size()); }
+
+void DBEngine::commitStatement() noexcept { journal_.close(); }
+
+void DBEngine::rollbackStatement() noexcept {
+  if (journal_.isOpen()) {
+    rollbackTo(journal_.start());
+    journal_.close();
+  }
+}
+
+void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept {
+  journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
+    relations_[static_cast<size_t>(position)].truncate(columnSizes);
+  });
+  dropTablesFrom(point.catalogueSize);
+  commands_.rollback(point.log);
+}
+
+void DBEngine::dropTablesFrom(size_t size) noexcept {
+  std::erase_if(changed_, [size](int slot) { return static_cast<size_t>(slot) >= size; });
+  while (relations_.size() > size) {
+    // The last slot is the last of the list of the name it is indexed under.
+    const size_t slot = relations_.size() - 1;
+    auto found = positions_.find(indexedNames_[slot]);
+    found->second.pop_back();
+    if (found->second.empty()) {
+      positions_.erase(found);
+    }
+    indexedNames_.pop_back();
+    relations_.pop_back();
   }
 }
 
 void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
-
-void DBEngine::dropLastCommand() { commands_.dropLast(); }
 
 void DBEngine::save() { writeLog("savefile.txt"); }
 

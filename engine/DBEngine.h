@@ -10,6 +10,7 @@
 #include "../storage/Export.h"
 #include "../storage/Relation.h"
 #include "CommandLog.h"
+#include "StatementJournal.h"
 
 // A DBEngine is the database of one run: the catalogue of tables, by value in
 // creation order (names need not be distinct), and the command log, every
@@ -21,7 +22,40 @@ class DBSHELL_EXPORT DBEngine {
   DBEngine& operator=(const DBEngine&) = delete;
 
   // Every operation that changes the catalogue or the log does all of it or,
-  // when memory runs out, throws std::bad_alloc and changes nothing.
+  // when memory runs out (std::bad_alloc) or a column is full
+  // (std::length_error), throws and changes nothing.
+  //
+  // A line runs whole or not at all as a statement: beginStatement notes
+  // where the catalogue and the log stand, the line is logged and run, and
+  // when it cannot finish, rollbackStatement puts back the tables it added,
+  // the tuples it appended and its line:
+  //
+  //   engine.beginStatement();
+  //   try {
+  //     engine.storeCommands(line);
+  //     ...  // the line's operations
+  //   } catch (...) {
+  //     engine.rollbackStatement();
+  //     throw;
+  //   }
+  //   engine.commitStatement();
+  //
+  // LineParser::parse does this for the lines it runs: out of memory or a
+  // column full, it rolls back and rethrows; any other exception, as thrown
+  // by an exit handler that ends the run, leaves the statement open for the
+  // caller to roll back or not, and the next beginStatement commits it.
+
+  // Begins a statement, committing the one still open. Allocates nothing.
+  void beginStatement() noexcept;
+  // Keeps what the open statement did. None open: does nothing.
+  void commitStatement() noexcept;
+  // Puts the catalogue and the log back as they were at beginStatement:
+  // the tables added since are removed and the tuples appended since to
+  // the tables before them are cut off, the lines logged since too.
+  // Allocates nothing. None open: does nothing.
+  // REQUIRES: the tables were changed since only through this interface
+  // (createTable, insertValues, storeCommands).
+  void rollbackStatement() noexcept;
 
   void createTable(std::string name);
   void createTable(std::string name, std::vector<Attribute> columns);
@@ -41,10 +75,6 @@ class DBSHELL_EXPORT DBEngine {
   void insertValues(std::span<const int> positions, std::span<const std::string_view> values);
   // Appends the line to the command log.
   void storeCommands(const std::string& line);
-  // Removes the line that storeCommands appended last, for a statement that
-  // was not run after all; allocates nothing.
-  // REQUIRES: a line was stored since the last dropLastCommand.
-  void dropLastCommand();
   // The command log, to read.
   const dbshell::internal::CommandLog& commandLog() const { return commands_; }
   // Writes the command log to "savefile.txt", as save(name) does.
@@ -80,7 +110,7 @@ class DBSHELL_EXPORT DBEngine {
   // Returns the Cartesian product named `name`: the columns of `first`, then
   // those of `second`; for each tuple of `first` in order, each tuple of
   // `second` in order, the two joined.
-  // REQUIRES: the product has at most INT_MAX tuples.
+  // More than INT_MAX tuples: throws std::length_error before building any.
   Relation product(const std::string& name, const Relation& first, const Relation& second) const;
   // Gives column i new name i. Refused with a message, table unchanged, when
   // the lists differ in length, or else when `oldNames` is not the table's
@@ -104,6 +134,16 @@ class DBSHELL_EXPORT DBEngine {
 
  private:
   void addTable(Relation table);
+  // Runs `change`, which notes in the journal the tables it appends to
+  // before it changes them; when it throws, puts everything back as before
+  // it and rethrows.
+  template <typename Change>
+  void allOrNothing(Change&& change);
+  // Puts the tables, the catalogue and the log back as they stood at `point`.
+  void rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept;
+  // Removes the tables from catalogue position `size` on, with their names
+  // from the index.
+  void dropTablesFrom(size_t size) noexcept;
   // Brings the name index up to date with the slots reported changed.
   void reindex() const;
   void writeLog(const std::string& fileName) const;
@@ -121,4 +161,5 @@ class DBSHELL_EXPORT DBEngine {
   mutable std::vector<std::string> indexedNames_;
   mutable std::vector<int> changed_;
   std::function<void(int)> exitHandler_;
+  dbshell::internal::StatementJournal journal_;
 };

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstddef>
-#include <exception>
+#include <iterator>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -107,15 +109,17 @@ void par_line(TokenList tokens, DBEngine& engine) {
 void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine); }
 
 void LineParser::parse(const std::string& line, DBEngine& engine) {
-  engine.storeCommands(line);
+  engine.beginStatement();
   try {
+    engine.storeCommands(line);
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
-  } catch (const std::exception&) {
-    // A statement that ran out of memory (std::bad_alloc) or would take a
-    // column past its 4 GiB of text (std::length_error) changed no table; its
-    // line leaves the log too.
-    engine.dropLastCommand();
+  } catch (const std::bad_alloc&) {
+    engine.rollbackStatement();
+    throw;
+  } catch (const std::length_error&) {
+    engine.rollbackStatement();
     throw;
   }
+  engine.commitStatement();
 }

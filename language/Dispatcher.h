@@ -13,7 +13,8 @@
 class DBEngine;
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
-// Out of memory: as LineParser::parse.
+// Out of memory, a column full or an exception of the exit handler: as
+// LineParser::parse.
 DBSHELL_EXPORT void parse(std::string line, DBEngine& engine);
 // Checks the final ";" and runs the handler of each command word in turn.
 DBSHELL_EXPORT void par_line(TokenList tokens, DBEngine& engine);
@@ -24,9 +25,13 @@ DBSHELL_EXPORT void par_line(TokenList tokens, DBEngine& engine);
 // one for the run.
 class DBSHELL_EXPORT LineParser {
  public:
-  // Logs, tokenizes and dispatches the line, as parse(line, engine) does.
-  // Out of memory: throws std::bad_alloc, and the catalogue and the log are
-  // as before the line.
+  // Logs, tokenizes and dispatches the line as one statement of the engine
+  // (DBEngine::beginStatement), as parse(line, engine) does. Out of memory
+  // (std::bad_alloc) or a column full (std::length_error): rolls the
+  // statement back, so that the catalogue and the log are as before the
+  // line, and rethrows. Any other exception, as an exit handler's that ends
+  // the run, passes with the statement open and the line logged: the caller
+  // may roll it back (DBEngine::rollbackStatement); the next line commits it.
   void parse(const std::string& line, DBEngine& engine);
 
  private:

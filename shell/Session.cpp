@@ -85,15 +85,15 @@ LineOutcome Session::runCaught(const std::string& line) {
     return LineOutcome::kOutOfMemory;
   } catch (const std::length_error&) {
     // A column would pass the 4 GiB of text it can hold; as out of memory,
-    // nothing of the line was kept.
+    // the parser kept nothing of the line.
     writeOut(kColumnFullMessage);
     writeOut("\n");
     std::cout.flush();
-    return LineOutcome::kOutOfMemory;
+    return LineOutcome::kColumnFull;
   } catch (const StatementDropped&) {
-    // The error came before any change; the line leaves the log, so that a
-    // saved log replays in a pipe without ending there.
-    engine_.dropLastCommand();
+    // The line leaves the log with whatever it changed, so that a saved log
+    // replays in a pipe without ending there.
+    engine_.rollbackStatement();
     return LineOutcome::kDropped;
   }
 }

@@ -10,7 +10,8 @@
 // What became of one line handed to Session::run.
 enum class LineOutcome {
   kRan,          // run whole
-  kOutOfMemory,  // not run: memory ran out, or a column is full; catalogue and log as before
+  kOutOfMemory,  // not run: memory ran out; catalogue and log as before
+  kColumnFull,   // not run: a column would pass its text limit; catalogue and log as before
   kDropped,      // not run: an error that ends a piped run; catalogue and log as before
   kInterrupted,  // run whole, its output cut short by Ctrl-C
 };

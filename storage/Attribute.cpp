@@ -22,22 +22,11 @@ CellArena& Attribute::writableCells() {
   return *values_;
 }
 
-void Attribute::addCell(std::string_view value) {
-  CellArena& values = writableCells();
-  try {
-    values.append(value);
-  } catch (...) {
-    // An append cut short may have placed text: keeping the cells there are
-    // sets the arena's ends right again.
-    values.truncate(values.size());
-    throw;
-  }
-}
+void Attribute::addCell(std::string_view value) { writableCells().append(value); }
 
-void Attribute::removeLastCell() {
-  // After an addCell the cells are this column's own, so nothing is copied.
-  if (getSize() > 0) {
-    values_->truncate(values_->size() - 1);
+void Attribute::truncate(int count) noexcept {
+  if (count < getSize()) {
+    values_->truncate(static_cast<size_t>(count));
   }
 }
 
@@ -108,18 +97,14 @@ void Attribute::removeCell(int index) {
   if (index < 0 || index >= getSize()) {
     return;
   }
-  CellArena& values = writableCells();
-  // The cells after `index` are set aside, then appended again after it.
-  std::vector<std::string> later;
-  later.reserve(values.size() - static_cast<size_t>(index) - 1);
-  for (size_t i = static_cast<size_t>(index) + 1; i < values.size(); ++i) {
-    later.emplace_back(values.at(i));
-  }
-  values.truncate(static_cast<size_t>(index));
-  for (const std::string& cell : later) {
-    values.append(cell);
-  }
+  const auto position = static_cast<size_t>(index);
+  auto rebuilt = std::make_shared<CellArena>(*values_);
+  rebuilt->truncate(position);
+  rebuilt->appendRange(*values_, position + 1, values_->size() - position - 1);
+  values_ = std::move(rebuilt);
 }
+
+void Attribute::limitText(uint32_t textLimit) { values_ = std::make_shared<CellArena>(textLimit); }
 
 std::string Attribute::operator[](int index) const { return std::string(cellAt(index)); }
 

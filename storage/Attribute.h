@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,12 +29,17 @@ class DBSHELL_EXPORT Attribute {
   Attribute(std::string name, std::string type, bool key);
   Attribute(std::string name, std::string type, bool key, int length);
 
-  // Appends the value as the last cell. Out of memory: throws
-  // std::bad_alloc and the cells are as they were.
+  // Each change of the cells below does all of it or, when memory runs out
+  // (std::bad_alloc) or the column is full (std::length_error), throws and
+  // leaves the cells as they were.
+
+  // Appends the value as the last cell.
   void addCell(std::string_view value);
-  // Removes the last cell, undoing the addCell just made; allocates nothing.
-  // Without cells: does nothing.
-  void removeLastCell();
+  // Keeps the first `count` cells and drops the rest; allocates nothing.
+  // A count of the cells or more: does nothing.
+  // REQUIRES: count >= 0; the cells dropped were added since the column was
+  // last copied (so that they are its own, shared with no copy).
+  void truncate(int count) noexcept;
   // Appends `count` copies of `value`.
   void addCopies(std::string_view value, int count);
   // Appends copies of the cells of `source` at positions 0 to `count` less
@@ -44,9 +50,13 @@ class DBSHELL_EXPORT Attribute {
   // position outside its cells adds "".
   // REQUIRES: `source` is another column.
   void addCellsAt(const Attribute& source, const std::vector<int>& positions);
-  // Removes the cell at `index`; the later cells move up, at a cost in the
-  // number of cells after it. Out of range: does nothing.
+  // Removes the cell at `index`; the later cells move up. The cells are
+  // rebuilt apart and then replace the old ones, at a cost in the number of
+  // cells. Out of range: does nothing.
   void removeCell(int index);
+  // Drops the cells and limits the column's text to `textLimit` bytes in
+  // place of 4 GiB, for tests that fill a column; clearAllValues lifts it.
+  void limitText(uint32_t textLimit);
 
   // The fixed copying interface.
 

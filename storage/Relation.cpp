@@ -1,6 +1,8 @@
 #include "storage/Relation.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <utility>
 
 Relation::Relation(std::string name) : name_(std::move(name)) {}
@@ -9,7 +11,10 @@ Relation::Relation(std::string name, std::vector<Attribute> columns)
     : name_(std::move(name)), attributes_(std::move(columns)) {}
 
 void Relation::insertAttributes(const std::vector<Attribute>& columns) {
-  attributes_.insert(attributes_.end(), columns.begin(), columns.end());
+  // Copied apart first: `columns` may be attributes_, which the insert moves.
+  std::vector<Attribute> copies = columns;
+  attributes_.insert(attributes_.end(), std::make_move_iterator(copies.begin()),
+                     std::make_move_iterator(copies.end()));
 }
 
 Attribute Relation::operator[](int index) const {
@@ -106,15 +111,17 @@ void Relation::appendCells(std::span<const Value> values) {
   } catch (...) {
     // A tuple goes into every column or into none.
     while (added > 0) {
-      attributes_[--added].removeLastCell();
+      Attribute& column = attributes_[--added];
+      column.truncate(column.getSize() - 1);
     }
     throw;
   }
 }
 
-void Relation::removeLastTuple() {
-  for (Attribute& column : attributes_) {
-    column.removeLastCell();
+void Relation::truncate(std::span<const int> columnSizes) noexcept {
+  const size_t count = std::min(columnSizes.size(), attributes_.size());
+  for (size_t i = 0; i < count; ++i) {
+    attributes_[i].truncate(columnSizes[i]);
   }
 }
 
@@ -129,11 +136,22 @@ void Relation::insertFromRelation(const Relation& other) {
       return;
     }
   }
-  for (size_t i = 0; i < attributes_.size(); ++i) {
-    // A copy shares the source's cells: `other` may be this very table, whose
-    // column then takes cells of its own before it grows.
-    const Attribute source = other.attributes_[i];
-    attributes_[i].addCells(source, source.getSize());
+  std::vector<int> before;
+  before.reserve(attributes_.size());
+  for (const Attribute& column : attributes_) {
+    before.push_back(column.getSize());
+  }
+  try {
+    for (size_t i = 0; i < attributes_.size(); ++i) {
+      // A copy shares the source's cells: `other` may be this very table,
+      // whose column then takes cells of its own before it grows.
+      const Attribute source = other.attributes_[i];
+      attributes_[i].addCells(source, source.getSize());
+    }
+  } catch (...) {
+    // The columns that grew hold their new cells alone.
+    truncate(before);
+    throw;
   }
 }
 
@@ -142,7 +160,11 @@ void Relation::removeTuple(int index) {
     std::cout << "Failure to delete: the requested index is out of bounds.";
     return;
   }
-  for (Attribute& column : attributes_) {
+  // The columns are rebuilt apart, sharing their cells until each drops its
+  // own, then replace the old ones.
+  std::vector<Attribute> rebuilt = attributes_;
+  for (Attribute& column : rebuilt) {
     column.removeCell(index);
   }
+  attributes_.swap(rebuilt);
 }

@@ -26,7 +26,9 @@ class DBSHELL_EXPORT Relation {
   explicit Relation(std::string name);
   Relation(std::string name, std::vector<Attribute> columns);
 
-  // Appends copies of `columns` after the existing ones, cells as they are.
+  // Appends copies of `columns` after the existing ones, cells as they are;
+  // `columns` may be this table's own. Out of memory: throws std::bad_alloc
+  // and the table is as it was.
   void insertAttributes(const std::vector<Attribute>& columns);
   std::string getTableName() const { return name_; }
   // Returns a copy of the column at `index`; out of range: an empty column.
@@ -50,19 +52,24 @@ class DBSHELL_EXPORT Relation {
   // The number of cells of the first column; 0 without columns.
   int tupleCount() const;
   void display() const;
+  // The changes of the cells below do all of it or, when memory runs out
+  // (std::bad_alloc) or a column is full (std::length_error), throw and leave
+  // the table as it was.
+
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
-  // Out of memory: throws std::bad_alloc and the table is as it was.
   void insertTuple(Tuple tuple);
-  // Appends one tuple from views of its values, with insertTuple's check,
-  // message and behaviour out of memory, building no string.
+  // Appends one tuple from views of its values, with insertTuple's check and
+  // message, building no string.
   void appendTuple(std::span<const std::string_view> values);
-  // Removes the last cell of every column, undoing the tuple just appended;
-  // allocates nothing.
-  void removeLastTuple();
-  // Appends every cell of `other`, whose column names must match position by position.
+  // Appends every cell of `other`, whose column names must match position by
+  // position; `other` may be this table.
   void insertFromRelation(const Relation& other);
   // Removes tuple `index`. Out of bounds: prints the message, no change.
   void removeTuple(int index);
+  // Puts column i back to `columnSizes[i]` cells, for every column that has a
+  // size listed; allocates nothing (see Attribute::truncate).
+  // REQUIRES: the sizes are at least 0.
+  void truncate(std::span<const int> columnSizes) noexcept;
   // For the catalogue that stores this table: reports changes of the table
   // that may change its name to `*changed` as `slot` (see CatalogueLink).
   void tieToCatalogue(std::vector<int>* changed, int slot) { link_.tie(changed, slot); }

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -423,3 +424,26 @@ TEST(AlgebraTest, UnionOfLargeTablesMatchesAPlainSetOfTuples) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of one column holding `count` empty cells.
+Relation emptyCells(const std::string& name, int count) {
+  Attribute column("c", "VARCHAR", false);
+  column.addCopies("", count);
+  return Relation(name, {column});
+}
+
+}  // namespace
+
+// A product whose tuple count would pass INT_MAX is refused in every build,
+// before anything is built; one just at the limit's side is counted right.
+TEST(AlgebraTest, ProductPastIntMaxTuplesThrowsLengthError) {
+  DBEngine engine;
+  const Relation wide = emptyCells("wide", 65536);
+  const Relation half = emptyCells("half", 32768);
+  EXPECT_THROW(engine.product("p", wide, half), std::length_error);
+  EXPECT_THROW(engine.product("p", half, wide), std::length_error);
+  const Relation one = emptyCells("one", 1);
+  EXPECT_EQ(engine.product("p", wide, one).tupleCount(), 65536);
+}

@@ -296,3 +296,85 @@ TEST(CommandLogTest, WriteFileFailsWithoutWriting) {
 }
 
 }  // namespace
+
+// Lines appended after a mark and rolled back leave no trace: what is written
+// and its size are those of a log that never had them, and so are the stored
+// bytes while at most one of them became the reference (the reference is
+// then put back, so later lines share the same prefixes).
+TEST(CommandLogTest, RollbackForgetsTheLinesSinceTheMark) {
+  const std::string big(CommandLog::kBlockSize + 100, 'q');
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> rolledBack;
+    std::vector<std::string> after;
+    bool sameStoredBytes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing since the mark", {"INSERT INTO t a ;"}, {}, {"INSERT INTO t b ;"}, true},
+      {"a line sharing the reference",
+       {"INSERT INTO t VALUES FROM ( 1 ) ;"},
+       {"INSERT INTO t VALUES FROM ( 2 ) ;"},
+       {"INSERT INTO t VALUES FROM ( 3 ) ;"},
+       true},
+      {"a line that became the reference",
+       {"INSERT INTO t VALUES FROM ( 1 ) ;"},
+       {"SHOW something else entirely ;"},
+       {"INSERT INTO t VALUES FROM ( 3 ) ;"},
+       true},
+      {"the very first line", {}, {"CREATE TABLE t ( a INTEGER ) ;"}, {"CREATE TABLE u ;"}, true},
+      {"a line into a new block",
+       {"INSERT INTO t VALUES FROM ( 1 ) ;"},
+       {big},
+       {"INSERT INTO t VALUES FROM ( 2 ) ;", big},
+       true},
+      {"several references",
+       {"INSERT INTO t VALUES FROM ( 1 ) ;"},
+       {"SHOW a completely different line ;", "CLOSE yet another kind of line ;", big},
+       {"CLOSE yet another kind of line ; again", "INSERT INTO t VALUES FROM ( 1 ) ;"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLog log;
+    CommandLog model;
+    std::string expected;
+    for (const std::string& line : c.before) {
+      log.append(line);
+      model.append(line);
+      expected += line + "\n";
+    }
+    const CommandLog::Mark mark = log.mark();
+    for (const std::string& line : c.rolledBack) {
+      log.append(line);
+    }
+    log.rollback(mark);
+    EXPECT_EQ(log.size(), model.size());
+    EXPECT_EQ(log.storedSize(), model.storedSize());
+    for (const std::string& line : c.after) {
+      log.append(line);
+      model.append(line);
+      expected += line + "\n";
+    }
+    EXPECT_EQ(firstDifference(written(log), expected), "none");
+    EXPECT_EQ(log.size(), expected.size());
+    if (c.sameStoredBytes) {
+      EXPECT_EQ(log.storedSize(), model.storedSize());
+    }
+  }
+}
+
+// Marks taken one after another are rolled back to in turn, the later first.
+TEST(CommandLogTest, RollbackToAnEarlierMarkAfterALaterOne) {
+  CommandLog log;
+  log.append("INSERT INTO t VALUES FROM ( 1 ) ;");
+  const CommandLog::Mark first = log.mark();
+  log.append("SHOW a line unlike the first ;");
+  const CommandLog::Mark second = log.mark();
+  log.append("CLOSE and one unlike both ;");
+  log.rollback(second);
+  EXPECT_EQ(written(log), "INSERT INTO t VALUES FROM ( 1 ) ;\nSHOW a line unlike the first ;\n");
+  log.rollback(first);
+  log.append("INSERT INTO t VALUES FROM ( 2 ) ;");
+  EXPECT_EQ(written(log), "INSERT INTO t VALUES FROM ( 1 ) ;\nINSERT INTO t VALUES FROM ( 2 ) ;\n");
+}

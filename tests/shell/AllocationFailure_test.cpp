@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -25,6 +24,7 @@
 #include "shell/LineReader.h"
 #include "shell/Session.h"
 #include "storage/MemoryReserve.h"
+#include "tests/support/Files.h"
 #include "tests/support/Output.h"
 
 namespace {
@@ -266,6 +266,17 @@ std::vector<SessionCase> sessions() {
   // Values and lines long enough that the cells take a block of their own
   // and the log runs on into a second block.
   const std::string big = repeated("0123456789abcdef", size_t{80} * 1024);
+  // A line that becomes the reference of the log and runs on into its second
+  // block, dropped at a terminal, between lines that share a prefix.
+  const std::string huge = repeated("fedcba9876543210", size_t{140} * 1024);
+  cases.push_back({"a new reference into the log's second block",
+                   {
+                       "INSERT INTO Food VALUES FROM ( \"a\" , \"b\" , \"c\" ) ;",
+                       "SHOW " + huge + " ;",
+                       "INSERT INTO Food VALUES FROM ( \"d\" , \"e\" , \"f\" ) ;",
+                       "CREATE TABLE " + huge + " ( a INTEGER ) ;",
+                       "INSERT INTO Food VALUES FROM ( \"g\" , \"h\" , \"i\" ) ;",
+                   }});
   cases.push_back({"lines longer than a block",
                    {
                        "INSERT INTO Food VALUES FROM ( \"" + big + "\" , \"b\" , \"c\" ) ;",
@@ -305,7 +316,7 @@ bool runFaulted(const SessionCase& session, size_t failAt, bool persistent) {
   Shell shell;
   std::vector<LineOutcome> outcomes;
   outcomes.reserve(session.lines.size());
-  FixedCapture output(size_t{4} << 20);
+  FixedCapture output(size_t{16} << 20);
   {
     StdoutRedirect redirect(&output);
     faults() = Faults{};
@@ -357,33 +368,6 @@ bool runFaulted(const SessionCase& session, size_t failAt, bool persistent) {
   EXPECT_TRUE(check(describe(shell.engine) == describe(model.engine)));
   return passed;
 }
-
-// Makes a fresh scratch directory the working directory for its lifetime,
-// for the files that SAVE writes.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbshell-oom-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-      previous_ = std::filesystem::current_path();
-      std::filesystem::current_path(path_);
-    }
-  }
-  ~ScratchDirectory() {
-    if (!path_.empty()) {
-      std::filesystem::current_path(previous_);
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 void runEveryFault(bool persistent) {
   ScratchDirectory scratch;
@@ -460,9 +444,9 @@ std::string logText(const dbshell::internal::CommandLog& log) {
 // A log of whole blocks, then appends that fail at each of their
 // allocations: lines longer than a block, whose full blocks are compressed
 // on the way, and a short line that becomes the reference. An append that
-// throws leaves the log as it was, a rollback or dropLast after it undoes
-// the line before it, and the lines after it are stored as in a log that
-// never failed.
+// throws leaves the log as it was; a rollback to the mark before it changes
+// nothing, one to the mark before the line before undoes that line, and the
+// lines after are stored as in a log that never failed.
 TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
   using dbshell::internal::CommandLog;
   std::vector<std::string> before;
@@ -495,8 +479,12 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
       for (size_t k = 1; k <= count; ++k) {
         SCOPED_TRACE(k);
         CommandLog log;
-        for (const std::string& b : before) {
-          log.append(b);
+        CommandLog::Mark beforeLast;
+        for (size_t i = 0; i < before.size(); ++i) {
+          if (i + 1 == before.size()) {
+            beforeLast = log.mark();
+          }
+          log.append(before[i]);
         }
         const CommandLog::Mark mark = log.mark();
         const std::string text = logText(log);
@@ -519,7 +507,7 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
         ASSERT_EQ(logText(log), text);
         // The mark taken before still holds, and the line before it goes.
         log.rollback(mark);
-        log.dropLast();
+        log.rollback(beforeLast);
         log.append(after);
         CommandLog model;
         for (size_t i = 0; i + 1 < before.size(); ++i) {
@@ -562,6 +550,97 @@ TEST(AllocationFailureTest, TheReserveIsHeldOnlyWhenItsMemoryCame) {
   EXPECT_TRUE(reserve.held());
   reserve.release();
   EXPECT_FALSE(reserve.held());
+}
+
+// A library caller logs lines as statements through DBEngine alone: a
+// statement whose logging runs out of memory is rolled back, and the lines
+// logged before and after it are saved as they were given. The statement
+// logs a line that becomes the reference of the log, then a long one that
+// would become it too and needs the log's second block; each allocation of
+// the statement fails in turn. The line after it shares most of its bytes
+// with the long one, so that it is stored right only against the reference
+// that the log holds.
+TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
+  ScratchDirectory scratch;
+  const std::string before = "INSERT INTO Food VALUES FROM ( \"a\" , \"b\" , \"c\" ) ;";
+  const std::string unlike = "CLOSE a line unlike the one before ;";
+  const std::string failing = "SHOW " + repeated("0123456789abcdef", size_t{140} * 1024) + " ;";
+  const std::string after = "SHOW 0123456789abcdef0123456789abcdef ;";
+  // Runs the lines as one statement; returns whether it ran whole.
+  const auto statement = [](DBEngine& engine, const std::vector<std::string>& lines) {
+    engine.beginStatement();
+    try {
+      for (const std::string& line : lines) {
+        engine.storeCommands(line);
+      }
+    } catch (const std::bad_alloc&) {
+      engine.rollbackStatement();
+      return false;
+    }
+    engine.commitStatement();
+    return true;
+  };
+  const size_t count = [&] {
+    DBEngine engine;
+    statement(engine, {before});
+    const std::vector<std::string> lines = {unlike, failing};
+    faults() = Faults{};
+    faults().counting = true;
+    statement(engine, lines);
+    faults().counting = false;
+    return faults().count;
+  }();
+  ASSERT_GE(count, 3U);
+  std::string expected = before;
+  expected += "\n";
+  expected += after;
+  expected += "\n";
+  for (size_t k = 1; k <= count; ++k) {
+    SCOPED_TRACE(k);
+    DBEngine engine;
+    EXPECT_TRUE(statement(engine, {before}));
+    const std::vector<std::string> lines = {unlike, failing};
+    faults() = Faults{};
+    faults().counting = true;
+    faults().failAt = k;
+    const bool ran = statement(engine, lines);
+    faults().counting = false;
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(statement(engine, {after}));
+    {
+      SilencedStdout silenced;
+      engine.save("rolled_back");
+    }
+    EXPECT_EQ(fileText("rolled_back.txt"), expected);
+    EXPECT_EQ(engine.commandLog().size(), expected.size());
+  }
+}
+
+// Truncating a column gives back the blocks no cell kept uses: the text
+// appended after it takes blocks anew, and a block that cannot be had then
+// fails the append, not the truncate.
+TEST(AllocationFailureTest, TruncatedCellsGiveTheirBlocksBack) {
+  dbshell::internal::CellArena arena;
+  arena.append("kept");
+  const std::string cell(5000, 'x');
+  arena.append(cell);
+  const auto allocationsOf = [](const auto& change) {
+    faults() = Faults{};
+    faults().counting = true;
+    change();
+    faults().counting = false;
+    return faults().count;
+  };
+  EXPECT_EQ(allocationsOf([&] { arena.truncate(1); }), 0U);
+  EXPECT_GE(allocationsOf([&] { arena.append(cell); }), 1U);
+  arena.truncate(1);
+  faults() = Faults{};
+  faults().counting = true;
+  faults().failAt = 1;
+  EXPECT_THROW(arena.append(cell), std::bad_alloc);
+  faults().counting = false;
+  EXPECT_EQ(arena.size(), 1U);
+  EXPECT_EQ(arena.at(0), "kept");
 }
 
 // Points standard input at `path` for its lifetime.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,7 +138,7 @@ TEST(AttributeTest, CopiesOfManyCellsStayIndependent) {
     source.addCell("source only");
     EXPECT_EQ(changed.cellAt(static_cast<int>(cells.size())), changed.getValues()[cells.size()]);
     EXPECT_NE(changed.cellAt(static_cast<int>(cells.size())), "source only");
-    source.removeLastCell();
+    source.truncate(static_cast<int>(cells.size()));
   }
 }
 
@@ -260,3 +261,49 @@ TEST(AttributeTest, ViewsReadTheCellsInPlace) {
 }
 
 }  // namespace
+
+TEST(AttributeTest, TruncateKeepsTheFirstCells) {
+  struct Case {
+    int count;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {0, {}}, {1, {"x"}}, {2, {"x", ""}}, {3, {"x", "", "zzz"}}, {9, {"x", "", "zzz"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    Attribute column("a", "VARCHAR", false, 3);
+    for (const char* cell : {"x", "", "zzz"}) {
+      column.addCell(cell);
+    }
+    column.truncate(c.count);
+    EXPECT_EQ(column.getValues(), c.kept);
+    column.addCell("new");
+    EXPECT_EQ(column.cellAt(column.getSize() - 1), "new");
+    EXPECT_EQ(column.getSize(), static_cast<int>(c.kept.size()) + 1);
+  }
+  Attribute never("a", "INTEGER", false);
+  never.truncate(0);
+  EXPECT_EQ(never.getSize(), 0);
+}
+
+// A column limited to 64 bytes of text refuses the cell that would pass
+// them and keeps its cells; a copy keeps the limit, clearAllValues lifts it.
+TEST(AttributeTest, LimitedTextRefusesTheCellPastIt) {
+  Attribute column("a", "VARCHAR", false);
+  column.addCell("dropped");
+  column.limitText(64);
+  EXPECT_EQ(column.getSize(), 0);
+  column.addCell(std::string(60, 'a'));
+  EXPECT_THROW(column.addCell(std::string(5, 'b')), std::length_error);
+  EXPECT_THROW(column.addCopies("bb", 3), std::length_error);
+  column.addCell("cccc");
+  EXPECT_EQ(column.getValues(), (std::vector<std::string>{std::string(60, 'a'), "cccc"}));
+  Attribute copy = column;
+  column.removeCell(0);
+  EXPECT_EQ(column.getValues(), std::vector<std::string>{"cccc"});
+  EXPECT_EQ(copy.getValues(), (std::vector<std::string>{std::string(60, 'a'), "cccc"}));
+  EXPECT_THROW(copy.addCell("d"), std::length_error);
+  copy.clearAllValues();
+  copy.addCell(std::string(100, 'e'));
+  EXPECT_EQ(copy.getSize(), 1);
+}

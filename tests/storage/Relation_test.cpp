@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Output.h"
@@ -154,3 +156,61 @@ TEST(RelationTest, AppendTupleFromViewsMatchesInsertTuple) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every column of `table`: its name and its cells.
+std::vector<std::pair<std::string, std::vector<std::string>>> columnsOf(const Relation& table) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> columns;
+  for (const Attribute& column : table.columns()) {
+    columns.emplace_back(column.getName(), column.getValues());
+  }
+  return columns;
+}
+
+}  // namespace
+
+TEST(RelationTest, InsertAttributesTakesCopiesOfTheTablesOwnColumns) {
+  Relation relation = makeVarcharTable("t", {"a", "b"}, {{"1", "x"}, {"2", "y"}});
+  relation.insertAttributes(relation.columns());
+  using Column = std::pair<std::string, std::vector<std::string>>;
+  const std::vector<Column> expected = {
+      {"a", {"1", "2"}}, {"b", {"x", "y"}}, {"a", {"1", "2"}}, {"b", {"x", "y"}}};
+  EXPECT_EQ(columnsOf(relation), expected);
+  // The copies are columns of their own.
+  relation.insertTuple({"3", "z", "4", "w"});
+  EXPECT_EQ(tuplesOf(relation),
+            (std::vector<Tuple>{{"1", "x", "1", "x"}, {"2", "y", "2", "y"}, {"3", "z", "4", "w"}}));
+}
+
+// A column that fills part way through leaves the table as it was: the
+// columns before it give back the cells they took.
+TEST(RelationTest, InsertFromRelationIsWholeOrNothing) {
+  Attribute small("b", "VARCHAR", false);
+  small.limitText(64);
+  Relation target("t", {Attribute("a", "VARCHAR", false), small});
+  target.insertTuple({"1", "x"});
+  const Relation fits = makeVarcharTable("s", {"a", "b"}, {{"2", std::string(40, 'y')}});
+  const Relation tooLong = makeVarcharTable("s", {"a", "b"}, {{"3", std::string(80, 'z')}});
+  EXPECT_THROW(target.insertFromRelation(tooLong), std::length_error);
+  EXPECT_EQ(tuplesOf(target), (std::vector<Tuple>{{"1", "x"}}));
+  target.insertFromRelation(fits);
+  EXPECT_EQ(tuplesOf(target), (std::vector<Tuple>{{"1", "x"}, {"2", std::string(40, 'y')}}));
+  // Its own cells twice would pass the limit too.
+  EXPECT_THROW(target.insertFromRelation(target), std::length_error);
+  EXPECT_EQ(tuplesOf(target), (std::vector<Tuple>{{"1", "x"}, {"2", std::string(40, 'y')}}));
+}
+
+TEST(RelationTest, TruncatePutsEachColumnBackToItsSize) {
+  Relation relation("t", {withCells(Attribute("a", "VARCHAR", false), {"1", "2", "3"}),
+                          withCells(Attribute("b", "VARCHAR", false), {"x"}),
+                          withCells(Attribute("c", "VARCHAR", false), {"p", "q"})});
+  const std::vector<int> sizes = {1, 1};
+  relation.truncate(sizes);
+  using Column = std::pair<std::string, std::vector<std::string>>;
+  EXPECT_EQ(columnsOf(relation),
+            (std::vector<Column>{{"a", {"1"}}, {"b", {"x"}}, {"c", {"p", "q"}}}));
+  const std::vector<int> more = {5, 0, 1, 7};
+  relation.truncate(more);
+  EXPECT_EQ(columnsOf(relation), (std::vector<Column>{{"a", {"1"}}, {"b", {}}, {"c", {"p"}}}));
+}
