@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/DBEngine.h"
-#include "storage/Attribute.h"
-#include "storage/Relation.h"
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/storage/Attribute.h>
+#include <dbshell/storage/Relation.h>
 
 namespace {
 

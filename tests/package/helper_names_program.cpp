@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DBEngine.h"
-#include "language/Parserv4.h"
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/language/Parserv4.h>
 
 namespace {
 // How many times the functions below were called.

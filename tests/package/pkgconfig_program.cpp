@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/DBEngine.h"
-#include "language/Parserv4.h"
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/language/Parserv4.h>
 
 int main() {
   DBEngine engine;
