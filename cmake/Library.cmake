@@ -15,7 +15,7 @@
 # library before it (a class's layout, a removed or changed exported symbol;
 # see docs/LIBRARY.md), and only then. It names the SONAME and the Debian
 # package (libdbshell<N>); tests/package/abi_test.sh holds the built library
-# to abi/libdbshell.abi, the baseline of this version.
+# to tests/package/libdbshell.abi, the baseline of this version.
 set(DB_ABI_VERSION 2)
 set(DB_ABI_REVISION 0)
 

@@ -2,7 +2,7 @@
 # Builds the Debian source and binary packages of SOURCE_DIR as README.md
 # says, in a copy of its sources (the files git knows of, or the whole tree
 # outside build/ when it is no git checkout): the upstream tarball by
-# tools/make_dist.sh, then `dpkg-buildpackage -us -uc`. Leaves in OUT_DIR the
+# tools/make_dist.sh, then `dpkg-buildpackage -us -uc -sa`. Leaves in OUT_DIR the
 # .changes file, the source package, the packages, the build log and, in
 # OUT_DIR/root, the three packages unpacked (the debug symbols' aside). The package checks run on
 # what it leaves.
@@ -26,7 +26,7 @@ fi
 
 jobs=$(nproc)
 if ! "$out/src/tools/make_dist.sh" "$out/src" "$out" >"$out/build.log" 2>&1 ||
-  ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
+  ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -sa) \
   >>"$out/build.log" 2>&1; then
   tail -n 60 "$out/build.log"
   echo "dpkg-buildpackage failed; the whole log is $out/build.log"
