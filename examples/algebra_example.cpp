@@ -1,12 +1,12 @@
 // Builds two small tables and runs the engine's relational algebra on them:
 // selection, projection, product, rename and union, printing each result.
-#include <iostream>
-#include <string>
-#include <vector>
-
 #include <dbshell/engine/DBEngine.h>
 #include <dbshell/storage/Attribute.h>
 #include <dbshell/storage/Relation.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
