@@ -14,7 +14,8 @@ if [[ -z $version ]]; then
   echo "no project VERSION in $source_dir/CMakeLists.txt" >&2
   exit 1
 fi
-if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
+# A git checkout of its own (a copy inside another checkout's build/ is not).
+if [[ $(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null) == "$source_dir" ]]; then
   list() { git -C "$source_dir" ls-files -z --cached; }
   epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
 else
@@ -23,6 +24,11 @@ else
   epoch=${SOURCE_DATE_EPOCH:-$(stat -c %Y "$source_dir/CMakeLists.txt")}
 fi
 tarball=$out_dir/dbshell_$version.orig.tar.gz
+files=$(list | tr '\0' '\n' | grep -vc '^debian/' || true)
+if ((files == 0)); then
+  echo "no file to put into the tarball under $source_dir" >&2
+  exit 1
+fi
 list | grep -zv '^debian/' |
   tar -C "$source_dir" --null -T - --sort=name --owner=0 --group=0 --numeric-owner \
     --mtime="@$epoch" --transform="s|^|dbshell-$version/|" -cf - | gzip -n -9 >"$tarball"

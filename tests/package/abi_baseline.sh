@@ -1,6 +1,7 @@
 #!/bin/bash
 # Writes the ABI baseline tests/package/libdbshell.abi from the shared
-# library of BUILD_DIR (a Debug build, whose debug information abidw reads),
+# library of BUILD_DIR (a Debug build without sanitizers, as build/dev, the
+# only kind the library/abi test compares),
 # restricted to the types of the interface's headers. Run it when the ABI
 # version was raised, or a compatible addition is accepted, and commit the file.
 set -euo pipefail
