@@ -15,13 +15,8 @@ source_dir=$(realpath "$2")
 version=$3
 build_dir=$(realpath "$4")
 root=$out/root
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "$*"
-  status=1
-}
+# shellcheck source=tests/package/scratch_root.sh
+source "$source_dir/tests/package/scratch_root.sh"
 
 arch=$(dpkg --print-architecture)
 # The Debian revision of VERSION, from the changelog; the ABI version from
@@ -170,19 +165,17 @@ gzip -dc "$root/usr/share/man/man1/dbshell.1.gz" | grep -q "^\\.TH DBSHELL 1 .*\
 # Installed into a scratch root of their own (without their dependencies,
 # which that root lacks) and purged again: no file is left behind.
 scratch=$work/installed
-mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
-touch "$scratch/var/lib/dpkg/status"
-dpkg_scratch() { dpkg --root="$scratch" --force-depends --force-not-root "$@" >>"$work/dpkg.log" 2>&1; }
-if ! dpkg_scratch -i "$(deb dbshell)" "$(deb "$lib")" "$(deb libdbshell-dev)"; then
+scratch_root "$scratch"
+if ! dpkg_in "$scratch" -i "$(deb dbshell)" "$(deb "$lib")" "$(deb libdbshell-dev)"; then
   cat "$work/dpkg.log"
   fail "dpkg cannot install the packages into a scratch root"
 elif [[ ! -x $scratch/usr/bin/dbshell || ! -e $scratch$libdir/libdbshell.so ]]; then
   fail "the installed scratch root lacks usr/bin/dbshell or libdbshell.so"
-elif ! dpkg_scratch --purge dbshell libdbshell-dev "$lib"; then
+elif ! dpkg_in "$scratch" --purge dbshell libdbshell-dev "$lib"; then
   cat "$work/dpkg.log"
   fail "dpkg cannot purge the packages from the scratch root"
 else
-  left=$(cd "$scratch" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path ./var ! -path ./var/lib)
+  left=$(left_behind "$scratch")
   [[ -z $left ]] || fail "purging the packages leaves: $(tr '\n' ' ' <<<"$left")"
 fi
 

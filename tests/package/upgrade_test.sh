@@ -19,13 +19,8 @@ new=$(realpath "$1")
 mkdir -p "$2"
 cache=$(realpath "$2")
 source_dir=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "$*"
-  status=1
-}
+# shellcheck source=tests/package/scratch_root.sh
+source "$source_dir/tests/package/scratch_root.sh"
 arch=$(dpkg --print-architecture)
 
 # The old packages, built once from the commits' trees (git archive).
@@ -77,21 +72,8 @@ for deb in "${new_debs[@]}"; do
 done
 new_lib=$(basename -a "${new_debs[@]}" | grep -o '^libdbshell[0-9]*' | grep -v '^libdbshell$' | head -n 1)
 
-scratch_root() {  # DIR
-  mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates"
-  touch "$1/var/lib/dpkg/status"
-}
-# dpkg_in ROOT ARGS...: dpkg on a scratch root, its output in $work/dpkg.log.
-dpkg_in() {
-  local root=$1
-  shift
-  dpkg --root="$root" --force-depends --force-not-root "$@" >>"$work/dpkg.log" 2>&1
-}
 owner() {  # ROOT FILE: the package that owns FILE
   dpkg --root="$1" -S "$2" 2>/dev/null | sed 's/:.*//' | head -n 1
-}
-left_behind() {  # ROOT
-  (cd "$1" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path ./var ! -path ./var/lib)
 }
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
