@@ -3,9 +3,8 @@
 # find_package(dbshell) and link dbshell::dbshell (or dbshell::dbshell_static;
 # dbshell::storage, dbshell::engine and dbshell::language name the same
 # library), or build with `pkg-config --cflags --libs dbshell`. Headers go
-# under include/dbshell and include each other relative to their own folder,
-# so that both #include "engine/DBEngine.h" (with include/dbshell on the path)
-# and #include <dbshell/engine/DBEngine.h> work. Under the prefix /usr the
+# under include/dbshell and include each other relative to their own folder;
+# a program includes <dbshell/engine/DBEngine.h> with include/ on its path. Under the prefix /usr the
 # libraries, the CMake package and the pkg-config file go to the multiarch
 # folder (lib/<triplet>, from GNUInstallDirs).
 include(CMakePackageConfigHelpers)
@@ -20,11 +19,19 @@ install(TARGETS db_library db_library_static
 install(TARGETS dbshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Every header of the library folders, so that new units are installed
-# without a list to keep.
+# without a list to keep, but the internal ones: no interface header includes
+# them, and their functions are hidden in libdbshell.so.
+set(DB_INTERNAL_HEADERS engine/FileReplace.h engine/TupleSet.h language/TokenViews.h
+                        language/TokenCursor.h)
+set(db_header_excludes)
+foreach(header ${DB_INTERNAL_HEADERS})
+  get_filename_component(header_name ${header} NAME)
+  list(APPEND db_header_excludes PATTERN ${header_name} EXCLUDE)
+endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/storage ${PROJECT_SOURCE_DIR}/engine
                   ${PROJECT_SOURCE_DIR}/language
         DESTINATION ${DB_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" ${db_header_excludes})
 
 install(EXPORT dbshellTargets
         NAMESPACE dbshell::
@@ -54,5 +61,5 @@ install(CODE "
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-              ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/LIBRARY.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

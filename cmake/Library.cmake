@@ -1,5 +1,5 @@
-# The library a program links: libdbshell, shared (libdbshell.so.1, the
-# SONAME following the major version) and static (libdbshell.a), both made of
+# The library a program links: libdbshell, shared (libdbshell.so.N, N the ABI
+# version below) and static (libdbshell.a), both made of
 # the sources of storage/, engine/ and language/, compiled a second time,
 # position-independent and with hidden visibility, so that the shared library
 # exports only what the headers mark DBSHELL_EXPORT (storage/Export.h) and the
@@ -10,6 +10,15 @@
 # 1M INSERTs of bench/shell_vs_sqlite.sh take 149 ms with the shell linked to
 # them against 168 ms linked to the position-independent objects (hyperfine,
 # 30 runs each, pinned to one core).
+# The ABI version, kept apart from the project's version: DB_ABI_VERSION goes
+# up by one with every change that can break a program built against the
+# library before it (a class's layout, a removed or changed exported symbol;
+# see docs/LIBRARY.md), and only then. It names the SONAME and the Debian
+# package (libdbshell<N>); tests/package/abi_test.sh holds the built library
+# to tests/package/libdbshell.abi, the baseline of this version.
+set(DB_ABI_VERSION 2)
+set(DB_ABI_REVISION 0)
+
 #
 # Each part's objects are compiled as the part itself is: with its compile
 # definitions, options, include folders and features, its own and those its
@@ -36,11 +45,16 @@ foreach(part ${db_library_parts})
   list(APPEND db_library_objects $<TARGET_OBJECTS:${part}_pic>)
 endforeach()
 
+# In the build tree as once installed, a program includes
+# <dbshell/engine/DBEngine.h>: include/dbshell links to the sources.
+set(DB_BUILD_INCLUDEDIR ${PROJECT_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${DB_BUILD_INCLUDEDIR})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${DB_BUILD_INCLUDEDIR}/dbshell SYMBOLIC)
+
 add_library(db_library SHARED ${db_library_objects})
 add_library(db_library_static STATIC ${db_library_objects})
 foreach(library db_library db_library_static)
-  target_include_directories(${library} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/dbshell>
+  target_include_directories(${library} PUBLIC $<BUILD_INTERFACE:${DB_BUILD_INCLUDEDIR}>
                                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${library} PUBLIC cxx_std_20)
 endforeach()
@@ -50,8 +64,8 @@ target_link_libraries(db_library PRIVATE PkgConfig::LZ4)
 target_link_libraries(db_library_static INTERFACE $<BUILD_INTERFACE:PkgConfig::LZ4>
                                                   $<INSTALL_INTERFACE:lz4>)
 set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell
-                                            VERSION ${PROJECT_VERSION}
-                                            SOVERSION ${PROJECT_VERSION_MAJOR})
+                                            VERSION ${DB_ABI_VERSION}.${DB_ABI_REVISION}.0
+                                            SOVERSION ${DB_ABI_VERSION})
 set_target_properties(db_library_static PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell_static)
 # Every symbol the library uses must resolve when it is linked; the
 # sanitizers' and the fuzzer's runtimes come only with the executable.

@@ -1,12 +1,12 @@
 // Builds two small tables and runs the engine's relational algebra on them:
 // selection, projection, product, rename and union, printing each result.
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/storage/Attribute.h>
+#include <dbshell/storage/Relation.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "engine/DBEngine.h"
-#include "storage/Attribute.h"
-#include "storage/Relation.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #!/bin/bash
-# Builds the Debian packages of SOURCE_DIR with `dpkg-buildpackage -us -uc -b`
-# in a copy of its sources (the files git knows of, or the whole tree outside
-# build/ when it is no git checkout) and leaves in OUT_DIR the .changes file,
-# the packages, the build log and, in OUT_DIR/root, the three packages
-# unpacked (the debug symbols' packages aside). The package checks run on
+# Builds the Debian source and binary packages of SOURCE_DIR as README.md
+# says, in a copy of its sources (the files git knows of, or the whole tree
+# outside build/ when it is no git checkout): the upstream tarball by
+# tools/make_dist.sh, then `dpkg-buildpackage -us -uc -sa`. Leaves in OUT_DIR the
+# .changes file, the source package, the packages, the build log and, in
+# OUT_DIR/root, the three packages unpacked (the debug symbols' aside). The package checks run on
 # what it leaves.
 set -euo pipefail
 if (($# != 2)); then
@@ -24,8 +25,9 @@ else
 fi
 
 jobs=$(nproc)
-if ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
-  >"$out/build.log" 2>&1; then
+if ! "$out/src/tools/make_dist.sh" "$out/src" "$out" >"$out/build.log" 2>&1 ||
+  ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -sa) \
+  >>"$out/build.log" 2>&1; then
   tail -n 60 "$out/build.log"
   echo "dpkg-buildpackage failed; the whole log is $out/build.log"
   exit 1

@@ -15,22 +15,24 @@ source_dir=$(realpath "$2")
 version=$3
 build_dir=$(realpath "$4")
 root=$out/root
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "$*"
-  status=1
-}
+# shellcheck source=tests/package/scratch_root.sh
+source "$source_dir/tests/package/scratch_root.sh"
 
 arch=$(dpkg --print-architecture)
+# The Debian revision of VERSION, from the changelog; the ABI version from
+# the library's SONAME rule (cmake/Library.cmake).
+debian_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+[[ $debian_version == "$version"-* ]] || fail "debian/changelog is at $debian_version, not $version-N"
+abi=$(sed -nE 's/^set\(DB_ABI_VERSION ([0-9]+)\)$/\1/p' "$source_dir/cmake/Library.cmake")
+abi_revision=$(sed -nE 's/^set\(DB_ABI_REVISION ([0-9]+)\)$/\1/p' "$source_dir/cmake/Library.cmake")
+lib=libdbshell$abi
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=/usr/lib/$triplet
-for package in dbshell libdbshell1 libdbshell-dev dbshell-dbgsym libdbshell1-dbgsym; do
-  [[ -f $out/${package}_${version}-1_${arch}.deb ]] || fail "no ${package}_${version}-1_${arch}.deb"
+for package in dbshell $lib libdbshell-dev dbshell-dbgsym $lib-dbgsym; do
+  [[ -f $out/${package}_${debian_version}_${arch}.deb ]] || fail "no ${package}_${debian_version}_${arch}.deb"
 done
 ((status == 0)) || exit 1
-deb() { echo "$out/${1}_${version}-1_${arch}.deb"; }
+deb() { echo "$out/${1}_${debian_version}_${arch}.deb"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 
 # Control fields.
@@ -38,17 +40,21 @@ expect_field() {  # PACKAGE FIELD VALUE
   [[ $(field "$1" "$2") == "$3" ]] || fail "$1: $2 is '$(field "$1" "$2")', not '$3'"
 }
 expect_field dbshell Section database
-expect_field libdbshell1 Section libs
+expect_field "$lib" Section libs
 expect_field libdbshell-dev Section libdevel
-expect_field libdbshell1 Multi-Arch same
+expect_field "$lib" Multi-Arch same
 expect_field libdbshell-dev Multi-Arch same
-for package in dbshell libdbshell1 libdbshell-dev; do
-  expect_field "$package" Version "$version-1"
+for package in dbshell "$lib" libdbshell-dev; do
+  expect_field "$package" Version "$debian_version"
   [[ $(field "$package" Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] ||
     fail "$package: Maintainer is not 'name <address>'"
 done
-grep -qF "libdbshell1 (= $version-1)" <<<"$(field libdbshell-dev Depends)" ||
-  fail "libdbshell-dev does not depend on libdbshell1 (= $version-1): $(field libdbshell-dev Depends)"
+grep -qF "$lib (= $debian_version)" <<<"$(field libdbshell-dev Depends)" ||
+  fail "libdbshell-dev does not depend on $lib (= $debian_version): $(field libdbshell-dev Depends)"
+# The development files were dbshell's up to 1.1.0.
+for relation in Breaks Replaces; do
+  expect_field libdbshell-dev "$relation" "dbshell (<< 1.2.0-1~)"
+done
 for library in libedit2 libstdc++6; do
   tr ',|' '\n' <<<"$(field dbshell Depends)" | awk 'NF { print $1 }' | grep -qxF "$library" ||
     fail "dbshell does not depend on $library: $(field dbshell Depends)"
@@ -76,31 +82,42 @@ expect_files() {  # PACKAGE FILE...
 }
 expect_files dbshell /usr/bin/dbshell /usr/share/man/man1/dbshell.1.gz \
   /usr/share/doc/dbshell/copyright /usr/share/doc/dbshell/changelog.Debian.gz
-expect_files libdbshell1 "$libdir/libdbshell.so.1" "$libdir/libdbshell.so.$version" \
-  /usr/share/doc/libdbshell1/copyright
+so_file=libdbshell.so.$abi.$abi_revision.0
+expect_files "$lib" "$libdir/libdbshell.so.$abi" "$libdir/$so_file" "/usr/share/doc/$lib/copyright"
 headers=()
 while IFS= read -r header; do
   headers+=("/usr/include/dbshell/$header")
-done < <(cd "$source_dir" && find storage engine language -name '*.h' | sort)
+done < <(cd "$source_dir" && find storage engine language -name '*.h' | sort |
+  grep -vxF -e engine/FileReplace.h -e engine/TupleSet.h -e language/TokenViews.h \
+    -e language/TokenCursor.h)
+doc=/usr/share/doc/libdbshell-dev
 expect_files libdbshell-dev "$libdir/libdbshell.so" "$libdir/libdbshell.a" \
+  "$doc/LIBRARY.md" "$doc/README.Debian" "$doc/examples/algebra_example.cpp" \
+  "$doc/examples/CMakeLists.txt" "$doc/examples/algebra_example.out" \
   "$libdir/pkgconfig/dbshell.pc" "$libdir/cmake/dbshell/dbshellConfig.cmake" \
   "$libdir/cmake/dbshell/dbshellConfigVersion.cmake" "$libdir/cmake/dbshell/dbshellTargets.cmake" \
   "${headers[@]}"
-if list libdbshell1 | grep -q '/usr/include/\|\.a$\|\.so$'; then
-  fail "libdbshell1 holds development files"
+if list "$lib" | grep -q '/usr/include/\|\.a$\|\.so$'; then
+  fail "$lib holds development files"
 fi
+# The internal headers stay out: their functions are hidden in the library.
+for internal in FileReplace.h TupleSet.h TokenViews.h TokenCursor.h; do
+  if list libdbshell-dev | grep -q "/$internal\$"; then
+    fail "libdbshell-dev installs the internal header $internal"
+  fi
+done
 grep -qx 'prefix=/usr' "$root$libdir/pkgconfig/dbshell.pc" || fail "dbshell.pc does not name the prefix /usr"
 
 # The library's SONAME; the shipped binaries stripped of their debug
 # information, which the -dbgsym packages hold under the same build IDs.
-soname=$(readelf -d "$root$libdir/libdbshell.so.$version" | sed -nE 's/.*\(SONAME\).*\[(.*)\]$/\1/p')
-[[ $soname == libdbshell.so.1 ]] || fail "the library's SONAME is '$soname', not libdbshell.so.1"
-[[ $(readlink "$root$libdir/libdbshell.so.1") == "libdbshell.so.$version" ]] ||
-  fail "libdbshell.so.1 does not link to libdbshell.so.$version"
+soname=$(readelf -d "$root$libdir/$so_file" | sed -nE 's/.*\(SONAME\).*\[(.*)\]$/\1/p')
+[[ $soname == "libdbshell.so.$abi" ]] || fail "the library's SONAME is '$soname', not libdbshell.so.$abi"
+[[ $(readlink "$root$libdir/libdbshell.so.$abi") == "$so_file" ]] ||
+  fail "libdbshell.so.$abi does not link to $so_file"
 mkdir "$work/dbgsym"
 dpkg-deb -x "$(deb dbshell-dbgsym)" "$work/dbgsym"
-dpkg-deb -x "$(deb libdbshell1-dbgsym)" "$work/dbgsym"
-for binary in /usr/bin/dbshell "$libdir/libdbshell.so.$version"; do
+dpkg-deb -x "$(deb "$lib-dbgsym")" "$work/dbgsym"
+for binary in /usr/bin/dbshell "$libdir/$so_file"; do
   if readelf -S "$root$binary" | grep -qE '\.debug_|\.symtab'; then
     fail "$binary is not stripped"
   fi
@@ -118,7 +135,7 @@ fi
 # compile lines are checked for the flag instead; its control-flow test fails
 # for Debian's own binaries of this release too (no CET in the toolchain).
 if ! hardening-check --nofortify --nocfprotection "$root/usr/bin/dbshell" \
-  "$root$libdir/libdbshell.so.$version" >"$work/hardening"; then
+  "$root$libdir/$so_file" >"$work/hardening"; then
   cat "$work/hardening"
   fail "hardening-check fails"
 fi
@@ -148,24 +165,22 @@ gzip -dc "$root/usr/share/man/man1/dbshell.1.gz" | grep -q "^\\.TH DBSHELL 1 .*\
 # Installed into a scratch root of their own (without their dependencies,
 # which that root lacks) and purged again: no file is left behind.
 scratch=$work/installed
-mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
-touch "$scratch/var/lib/dpkg/status"
-dpkg_scratch() { dpkg --root="$scratch" --force-depends --force-not-root "$@" >>"$work/dpkg.log" 2>&1; }
-if ! dpkg_scratch -i "$(deb dbshell)" "$(deb libdbshell1)" "$(deb libdbshell-dev)"; then
+scratch_root "$scratch"
+if ! dpkg_in "$scratch" -i "$(deb dbshell)" "$(deb "$lib")" "$(deb libdbshell-dev)"; then
   cat "$work/dpkg.log"
   fail "dpkg cannot install the packages into a scratch root"
 elif [[ ! -x $scratch/usr/bin/dbshell || ! -e $scratch$libdir/libdbshell.so ]]; then
   fail "the installed scratch root lacks usr/bin/dbshell or libdbshell.so"
-elif ! dpkg_scratch --purge dbshell libdbshell-dev libdbshell1; then
+elif ! dpkg_in "$scratch" --purge dbshell libdbshell-dev "$lib"; then
   cat "$work/dpkg.log"
   fail "dpkg cannot purge the packages from the scratch root"
 else
-  left=$(cd "$scratch" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path ./var ! -path ./var/lib)
+  left=$(left_behind "$scratch")
   [[ -z $left ]] || fail "purging the packages leaves: $(tr '\n' ' ' <<<"$left")"
 fi
 
 if ((status == 0)); then
-  for package in dbshell libdbshell1 libdbshell-dev; do
+  for package in dbshell "$lib" libdbshell-dev; do
     echo "$package: Installed-Size $(field "$package" Installed-Size) KiB, Depends: $(field "$package" Depends)"
   done
   echo "fields, ${#headers[@]} headers and the other files, SONAME $soname, stripping, debug symbols, hardening, the shell, and install and purge checked"

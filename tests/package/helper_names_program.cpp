@@ -1,6 +1,9 @@
 // A program that defines functions of its own under the names of the
 // library's internal helpers. It must build and run against the library, the
 // library must keep calling its own helpers, and the program its own.
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/language/Parserv4.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/DBEngine.h"
-#include "language/Parserv4.h"
 
 namespace {
 // How many times the functions below were called.

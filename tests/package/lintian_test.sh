@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs `lintian --pedantic` on the .changes file in OUT_DIR (left by
-# debian_build.sh): any error or warning fails; the informational tags left
-# are printed.
+# Runs `lintian -I -E --pedantic` on the .changes file in OUT_DIR (left by
+# debian_build.sh), which must name the source package as well as the
+# binaries: any error or warning fails; the other tags left are printed
+# (debian/*lintian-overrides says why each overridden one stays).
 set -euo pipefail
 if (($# != 1)); then
   echo "usage: $0 OUT_DIR" >&2
@@ -12,8 +13,13 @@ if ((${#changes[@]} != 1)); then
   echo "expected one .changes file in $1, found ${#changes[@]}"
   exit 1
 fi
+if ! grep -qE ' dbshell_[^ ]+\.dsc$' "${changes[0]}" ||
+  ! grep -qE ' dbshell_[^ ]+\.orig\.tar\.gz$' "${changes[0]}"; then
+  echo "$(basename "${changes[0]}") names no source package (.dsc and .orig.tar.gz)"
+  exit 1
+fi
 # lintian's own exit status reflects its fail-on setting; the tags decide here.
-report=$(lintian --pedantic --display-info --display-experimental --fail-on none \
+report=$(lintian -I -E --pedantic --fail-on none \
   "${changes[0]}" 2>&1)
 echo "$report"
 if grep -qE '^[EW]: ' <<<"$report"; then

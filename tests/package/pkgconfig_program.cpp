@@ -2,11 +2,11 @@
 // pkg-config: statements through the language alone. It names nothing of the
 // engine's or the storage's own, so the linker pulls those archives in only
 // when they follow the language's on the command line.
+#include <dbshell/engine/DBEngine.h>
+#include <dbshell/language/Parserv4.h>
+
 #include <string>
 #include <vector>
-
-#include "engine/DBEngine.h"
-#include "language/Parserv4.h"
 
 int main() {
   DBEngine engine;

@@ -26,7 +26,18 @@ shift 4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-pc_file=$(find "$sysroot" -name dbshell.pc -path '*/pkgconfig/*' | head -n 1)
+# The multiarch and plain library folders first, so that the installed
+# system (SYSROOT /, the autopkgtests) is not searched as a whole.
+pc_file=
+for candidate in "$sysroot"/usr/lib/*/pkgconfig/dbshell.pc "$sysroot"/usr/lib/pkgconfig/dbshell.pc; do
+  if [[ -f $candidate ]]; then
+    pc_file=$candidate
+    break
+  fi
+done
+if [[ -z $pc_file ]]; then
+  pc_file=$(find "$sysroot" -name dbshell.pc -path '*/pkgconfig/*' | head -n 1)
+fi
 if [[ -z $pc_file ]]; then
   echo "no pkgconfig/dbshell.pc under $sysroot"
   exit 1
@@ -54,25 +65,49 @@ check_listing() {  # PROGRAM
 }
 needs_shared() {  # PROGRAM yes|no
   local needed=no
-  if readelf -d "$1" | grep -qF '[libdbshell.so.1]'; then
+  if readelf -d "$1" | grep -qF '[libdbshell.so.2]'; then
     needed=yes
   fi
   if [[ $needed != "$2" ]]; then
-    echo "$1: needs libdbshell.so.1: $needed, expected $2"
+    echo "$1: needs libdbshell.so.2: $needed, expected $2"
     exit 1
   fi
 }
 
 case $mode in
   pkg-config)
+    # The .pc names no standard (it would lower a C++23 build's) and no
+    # folder inside include/dbshell.
+    if [[ $cflags == *-std=* || $cflags == *include/dbshell* ]]; then
+      echo "pkg-config --cflags dbshell names a standard or include/dbshell: $cflags"
+      exit 1
+    fi
     # shellcheck disable=SC2086  # the flags are words
-    "$cxx" "$@" -o "$work/program" "$source_dir/tests/package/pkgconfig_program.cpp" $cflags $libs
+    "$cxx" -std=c++20 "$@" -o "$work/program" "$source_dir/tests/package/pkgconfig_program.cpp" \
+      $cflags $libs
     needs_shared "$work/program" yes
     check_listing "$work/program"
-    printf '#include <dbshell/engine/DBEngine.h>\n#include <dbshell/language/Parserv4.h>\nint main() { DBEngine engine; parse("SHOW x ;", engine); }\n' \
-      >"$work/prefixed.cpp"
-    "$cxx" -std=c++20 "$@" -fsyntax-only -I"$prefix/include" "$work/prefixed.cpp"
-    echo "pkg-config: $cflags $libs; <dbshell/engine/DBEngine.h> compiles with -I$prefix/include alone"
+    # Under C++17 the headers stop at once with an error that names C++20.
+    # shellcheck disable=SC2086  # the flags are words
+    if "$cxx" -std=c++17 "$@" -fsyntax-only $cflags \
+      "$source_dir/tests/package/pkgconfig_program.cpp" 2>"$work/cxx17"; then
+      echo "the headers compile under -std=c++17"
+      exit 1
+    fi
+    if ! grep -m1 'error' "$work/cxx17" | grep -qF 'need C++20 or later: compile with -std=c++20'; then
+      echo "under -std=c++17 the first error does not name C++20:"
+      head -n 5 "$work/cxx17"
+      exit 1
+    fi
+    # Each installed header compiles on its own: none includes a header that
+    # was left out.
+    while IFS= read -r header; do
+      # shellcheck disable=SC2086  # the flags are words
+      printf '#include <dbshell/%s>\n' "$header" |
+        "$cxx" -std=c++20 "$@" -fsyntax-only $cflags -x c++ - ||
+        { echo "the installed header dbshell/$header does not compile alone"; exit 1; }
+    done < <(cd "$prefix/include/dbshell" && find . -name '*.h' | sed 's|^\./||' | sort)
+    echo "pkg-config: $cflags $libs; each installed header compiles alone; C++17 stops at the #error"
     ;;
   find_package)
     cmake_flags=(-G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx")
@@ -108,7 +143,7 @@ CMAKE
       shared=no
     fi
     # shellcheck disable=SC2086  # the flags are words
-    "$cxx" "$@" -o "$work/program" "$source_dir/tests/package/helper_names_program.cpp" $cflags \
+    "$cxx" -std=c++20 "$@" -o "$work/program" "$source_dir/tests/package/helper_names_program.cpp" $cflags \
       "${link[@]}"
     needs_shared "$work/program" "$shared"
     if ! "$work/program" >"$work/out"; then
