@@ -23,6 +23,15 @@ source_dir=$(realpath "$3")
 source "$source_dir/tests/package/scratch_root.sh"
 arch=$(dpkg --print-architecture)
 
+# The old releases come from the repository's history; a checkout without
+# it (a shallow clone, a tarball) cannot build them.
+for commit in b52f745 6fc7f6e; do
+  if ! git -C "$source_dir" cat-file -e "$commit^{commit}" 2>/dev/null; then
+    echo "SKIPPED: commit $commit, an earlier release, is not in this checkout's history"
+    exit 77
+  fi
+done
+
 # The old packages, built once from the commits' trees (git archive).
 old_tree() {  # COMMIT DIR
   rm -rf "$2"
