@@ -64,8 +64,8 @@ constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
 // The bytes of a decompressor's state, and of a compressor's for a block.
 size_t unpackStateSize() { return aligned(ZSTD_estimateDCtxSize()); }
 size_t packStateSize() {
-  return aligned(ZSTD_estimateCCtxSize_usingCParams(
-      ZSTD_getCParams(kPackLevel, CommandLog::kBlockSize, 0)));
+  return aligned(
+      ZSTD_estimateCCtxSize_usingCParams(ZSTD_getCParams(kPackLevel, CommandLog::kBlockSize, 0)));
 }
 
 // The scratch of a log's packing: the compressed block, then the

@@ -108,7 +108,6 @@ class DBSHELL_EXPORT CommandLog {
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
 
-
   std::vector<Block> blocks_;
   // The blocks before packedBlocks_ are compressed, the others raw.
   size_t packedBlocks_ = 0;
