@@ -38,7 +38,7 @@ foreach(part ${db_library_parts})
   endforeach()
   set_property(TARGET ${part}_pic PROPERTY INCLUDE_DIRECTORIES
                                            $<TARGET_PROPERTY:${part},INCLUDE_DIRECTORIES>)
-  target_include_directories(${part}_pic PRIVATE $<TARGET_PROPERTY:PkgConfig::LZ4,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_include_directories(${part}_pic PRIVATE $<TARGET_PROPERTY:PkgConfig::ZSTD,INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(${part}_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
                                                CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
@@ -58,11 +58,11 @@ foreach(library db_library db_library_static)
                                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${library} PUBLIC cxx_std_20)
 endforeach()
-# LZ4, which the command log compresses with: the shared library links it,
-# and a program that links the archive links it too (-llz4 once installed).
-target_link_libraries(db_library PRIVATE PkgConfig::LZ4)
-target_link_libraries(db_library_static INTERFACE $<BUILD_INTERFACE:PkgConfig::LZ4>
-                                                  $<INSTALL_INTERFACE:lz4>)
+# zstd, which the command log compresses with: the shared library links it,
+# and a program that links the archive links it too (-lzstd once installed).
+target_link_libraries(db_library PRIVATE PkgConfig::ZSTD)
+target_link_libraries(db_library_static INTERFACE $<BUILD_INTERFACE:PkgConfig::ZSTD>
+                                                  $<INSTALL_INTERFACE:zstd>)
 set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell
                                             VERSION ${DB_ABI_VERSION}.${DB_ABI_REVISION}.0
                                             SOVERSION ${DB_ABI_VERSION})

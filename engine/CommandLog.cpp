@@ -1,10 +1,14 @@
 #include "engine/CommandLog.h"
 
-#include <lz4.h>
+// The contexts are made in buffers of the log's own, allocated with new, so
+// that running out of memory shows where every other allocation's does.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "engine/FileReplace.h"
@@ -44,14 +48,44 @@ void copyInSteps(char* out, const char* in, size_t count) {
   }
 }
 
+// The most bytes a block takes compressed, and the level it is compressed at.
+constexpr size_t kPackBound = ZSTD_COMPRESSBOUND(CommandLog::kBlockSize);
+constexpr int kPackLevel = 1;
+
+// Unpacks a full block of `packedSize` bytes into `out`, of kBlockSize;
+// allocates nothing.
+void unpackBlock(ZSTD_DCtx* state, const char* packed, size_t packedSize, char* out) noexcept {
+  ZSTD_decompressDCtx(state, out, CommandLog::kBlockSize, packed, packedSize);
+}
+
+// A size rounded up to the alignment a context's buffer needs.
+constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
+
+// The bytes of a decompressor's state, and of a compressor's for a block.
+size_t unpackStateSize() { return aligned(ZSTD_estimateDCtxSize()); }
+size_t packStateSize() {
+  return aligned(
+      ZSTD_estimateCCtxSize_usingCParams(ZSTD_getCParams(kPackLevel, CommandLog::kBlockSize, 0)));
+}
+
+// The scratch of a log's packing: the compressed block, then the
+// compressor's state, then the decompressor's.
+constexpr size_t kPackAt = aligned(kPackBound);
+ZSTD_CCtx* packState(char* scratch) {
+  return ZSTD_initStaticCCtx(scratch + kPackAt, packStateSize());
+}
+ZSTD_DCtx* unpackState(char* scratch) {
+  return ZSTD_initStaticDCtx(scratch + kPackAt + packStateSize(), unpackStateSize());
+}
+
 // Reads the stored bytes of a log from the front, across its blocks; a
 // compressed block is unpacked into `scratch`, of kBlockSize bytes. The
 // common case, an entry that lies whole in one block, is read in place.
 template <typename Blocks>
 class BlockReader {
  public:
-  BlockReader(const Blocks& blocks, size_t stored, char* scratch)
-      : blocks_(blocks), left_(stored), scratch_(scratch) {}
+  BlockReader(const Blocks& blocks, size_t stored, char* scratch, ZSTD_DCtx* state)
+      : blocks_(blocks), left_(stored), scratch_(scratch), state_(state) {}
 
   bool done() const { return left_ == 0 && next_ == end_; }
 
@@ -117,8 +151,7 @@ class BlockReader {
       next_ = block.raw.get();
     } else {
       // Only full blocks are compressed, and they unpack whole.
-      LZ4_decompress_safe(block.packed.get(), scratch_, static_cast<int>(block.packedSize),
-                          static_cast<int>(CommandLog::kBlockSize));
+      unpackBlock(state_, block.packed.get(), block.packedSize, scratch_);
       next_ = scratch_;
     }
     end_ = next_ + size;
@@ -128,6 +161,7 @@ class BlockReader {
   const Blocks& blocks_;
   size_t left_;  // stored bytes in the blocks not yet begun
   char* scratch_;
+  ZSTD_DCtx* state_;
   size_t block_ = 0;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
@@ -216,8 +250,10 @@ void CommandLog::truncate(size_t stored) noexcept {
     // buffer, or the one of a block after it, was kept.
     Block& block = blocks_.back();
     block.raw = std::move(spare_);
-    LZ4_decompress_safe(block.packed.get(), block.raw.get(), static_cast<int>(block.packedSize),
-                        static_cast<int>(kBlockSize));
+    // The state was made with the first compressed block, and is made again
+    // in place, which allocates nothing.
+    unpackBlock(unpackState(packScratch_.get()), block.packed.get(), block.packedSize,
+                block.raw.get());
     block.packed.reset();
     block.packedSize = 0;
     --packedBlocks_;
@@ -231,16 +267,21 @@ void CommandLog::packFullBlocks() {
     return;
   }
   if (!packScratch_) {
-    packScratch_ = std::make_unique<char[]>(kPackBound);
+    packScratch_.reset(new char[kPackAt + packStateSize() + unpackStateSize()]);
   }
+  ZSTD_CCtx* const pack = packState(packScratch_.get());
   while (packedBlocks_ < full) {
     Block& block = blocks_[packedBlocks_];
-    const int packedSize =
-        LZ4_compress_default(block.raw.get(), packScratch_.get(), static_cast<int>(kBlockSize),
-                             static_cast<int>(kPackBound));
-    block.packed.reset(new char[static_cast<size_t>(packedSize)]);
-    std::memcpy(block.packed.get(), packScratch_.get(), static_cast<size_t>(packedSize));
-    block.packedSize = static_cast<size_t>(packedSize);
+    // Into a buffer of the bound, in a state of the size for a block, it
+    // cannot fail.
+    const size_t packedSize = ZSTD_compressCCtx(pack, packScratch_.get(), kPackBound,
+                                                block.raw.get(), kBlockSize, kPackLevel);
+    if (pack == nullptr || ZSTD_isError(packedSize) != 0) {
+      throw std::bad_alloc();
+    }
+    block.packed.reset(new char[packedSize]);
+    std::memcpy(block.packed.get(), packScratch_.get(), packedSize);
+    block.packedSize = packedSize;
     if (!spare_) {
       spare_ = std::move(block.raw);
     }
@@ -291,7 +332,10 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // reading it back does not wait on the stores just made. Past their
   // contents both arrays have room for the copies' overrun.
   std::vector<char> scratch(kBlockSize);
-  BlockReader reader(blocks_, stored_, scratch.data());
+  // A decompressor of its own, so that writing changes nothing of the log's.
+  std::vector<char> unpackBuffer(unpackStateSize());
+  BlockReader reader(blocks_, stored_, scratch.data(),
+                     ZSTD_initStaticDCtx(unpackBuffer.data(), unpackBuffer.size()));
   std::vector<char> reference(kMaxReference + kStep);
   std::vector<char> buffer((size_t{1} << 18) + kStep);
   size_t fill = 0;

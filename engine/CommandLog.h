@@ -19,28 +19,32 @@ namespace dbshell::internal {
 // is stored as the length of the prefix it shares with a reference line, a
 // mark when it becomes the reference itself, then the length and the bytes
 // of the rest. The stored bytes fill blocks of kBlockSize; an entry may run
-// on from one block into the next. Every full block is compressed with LZ4
-// into an allocation of its own size, and the one block buffer left raw is
-// reused for the next block, so the log holds one raw block at most.
+// on from one block into the next. Every full block is compressed with zstd
+// at level 1 into an allocation of its own size, and the one block buffer
+// left raw is reused for the next block, so the log holds one raw block at
+// most.
 //
 // Only lines up to kMaxReference bytes become the reference, so that writing
 // the log takes a few fixed buffers, whatever the longest line: a longer
 // line streams from the blocks to the output.
 //
-// LZ4 rather than zstd: its fast mode packs and unpacks several times faster,
-// which keeps SAVE near its old cost, and on these stored bytes it gives up
-// only a few MiB per million lines to zstd. Figures, Release, pinned to one
-// core on a shared machine (times noisy), peak from /usr/bin/time, the
-// largest of 3 runs, against the build before compression, sqlite3
-// :memory: (one transaction) and the yardstick's floor (raw / zstd / lz4):
-//   1M INSERTs of bench/shell_vs_sqlite.sh: 57 MiB against 76; sqlite 35;
-//     floor 97 / 38 / 49.
-//   1M repeating INSERTs ("v{i}", "w{i%977}", "x{i%13}"): 45 MiB against
-//     59; sqlite 27; floor 82 / 32 / 38.
-//   10M repeating INSERTs, one run each: 360 MiB against 549.
-//   SAVE of the 1M-line log (bench/Save_bench, /dev/shm, 5 repetitions):
-//     63 to 69 ms of CPU against 52 to 56.
-// Each peak holds the shell's 4 MiB memory reserve.
+// zstd level 1 in blocks of 256 KiB, measured against LZ4 (fast mode), zstd
+// level -1 and 3, and blocks of 64 KiB and 1 MiB. Release, 1M INSERTs of
+// bench/shell_vs_sqlite.sh's three workloads, pinned to one core on a shared
+// machine (times noisy, best of 3, user+system), peak from /usr/bin/time;
+// held: the log's heldSize() after the same lines:
+//   distinct:  held 2.6 MB against LZ4's 13.6 (stored 36.6); peak 37.4 MiB
+//              against 47.1; 0.24 s against 0.24. sqlite3 35.7 MiB.
+//   repeating: held 3.8 MB against 10.2 (stored 28.9); peak 30.4 MiB
+//              against 35.9; 0.23 s against 0.23. sqlite3 27.7 MiB.
+//   varied:    held 35.5 MB against 53.7 (stored 66.7); peak 92.9 MiB
+//              against 110.0; 0.53 to 0.61 s against 0.43 to 0.44: what
+//              zstd pays, on lines that compress least.
+//   SAVE of the 1M-line log (bench/Save_bench, /dev/shm, 2 x 3 runs): 64 to
+//     78 ms against LZ4's 50 to 60; before compression 52 to 56.
+// Level -1 held 4.1 / 5.5 / 47.9 MB for no time gained; level 3 held about
+// as much as 1 and took 0.79 s on varied; 64 KiB blocks held a little less
+// on distinct and repeating and more on varied, 1 MiB blocks more on all.
 class DBSHELL_EXPORT CommandLog {
  public:
   // The bytes of one block, the unit that is compressed.
@@ -104,15 +108,15 @@ class DBSHELL_EXPORT CommandLog {
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
 
-  // The most bytes a block takes compressed.
-  static constexpr size_t kPackBound = kBlockSize + kBlockSize / 255 + 16;
-
   std::vector<Block> blocks_;
   // The blocks before packedBlocks_ are compressed, the others raw.
   size_t packedBlocks_ = 0;
   // A raw block buffer not in use, kept for the next block.
   std::unique_ptr<char[], BlockFree> spare_;
-  // Where a block is compressed before it is copied to its own allocation.
+  // Where a block is compressed before it is copied to its own allocation,
+  // followed by the compressor's state and the decompressor's that a
+  // rollback into a compressed block unpacks with; made with the first
+  // full block.
   std::unique_ptr<char[]> packScratch_;
   size_t stored_ = 0;
   size_t size_ = 0;

@@ -2,8 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstring>
-
 namespace dbshell::internal {
 
 #ifdef DB_BLOCK_FAULTS
@@ -27,12 +25,10 @@ void* mapMemory(size_t bytes) noexcept {
 
 }  // namespace
 
-MemoryReserve::MemoryReserve() noexcept : memory_(mapMemory(kSize)) {
-  if (memory_ != nullptr) {
-    // Touched, so that the pages are the process's own and not a promise.
-    std::memset(memory_, 0, kSize);
-  }
-}
+// Left untouched, so that the reserve costs address space (what a limit on
+// the process's virtual size counts, and what release gives back) and no
+// resident memory.
+MemoryReserve::MemoryReserve() noexcept : memory_(mapMemory(kSize)) {}
 
 MemoryReserve::~MemoryReserve() { release(); }
 

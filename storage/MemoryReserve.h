@@ -4,7 +4,7 @@
 
 namespace dbshell::internal {
 
-// A MemoryReserve holds a few MiB of address space, mapped and touched, that
+// A MemoryReserve holds a few MiB of address space, mapped but never written, that
 // a run gives back to the system when memory runs out, so that the
 // statements that need little (a SHOW, a SAVE, EXIT) still find some after
 // a statement was refused; it is taken again once there is room for it

@@ -94,7 +94,7 @@ script() {
     }'
   fi
 }
-for run in 40000:20000:long 70000:35000:long 100000:50000:long 40000:700000:short 50000:1400000:short; do
+for run in 40000:20000:long 70000:35000:long 100000:50000:long 40000:1200000:short 50000:1400000:short; do
   IFS=: read -r limit rows kind <<<"$run"
   script "$rows" "$kind" >input_$limit
   echo "$kLast" >>input_$limit
