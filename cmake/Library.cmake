@@ -15,7 +15,9 @@
 # library before it (a class's layout, a removed or changed exported symbol;
 # see docs/LIBRARY.md), and only then. It names the SONAME and the Debian
 # package (libdbshell<N>); tests/package/abi_test.sh holds the built library
-# to tests/package/libdbshell.abi, the baseline of this version.
+# to tests/package/libdbshell.abi, the baseline of this version. The headers
+# declare everything in the inline namespace dbshell::v<N> (storage/Export.h),
+# which goes up with it.
 set(DB_ABI_VERSION 2)
 set(DB_ABI_REVISION 0)
 
@@ -67,6 +69,10 @@ set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbsh
                                             VERSION ${DB_ABI_VERSION}.${DB_ABI_REVISION}.0
                                             SOVERSION ${DB_ABI_VERSION})
 set_target_properties(db_library_static PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell_static)
+# The library's calls to its own exported functions bind inside it when it is
+# linked, never through the PLT to a program's function of the same symbol
+# (tests/package/interposing_program.cpp).
+target_link_options(db_library PRIVATE LINKER:-Bsymbolic-functions)
 # Every symbol the library uses must resolve when it is linked; the
 # sanitizers' and the fuzzer's runtimes come only with the executable.
 if(NOT DB_SANITIZE AND NOT DB_BUILD_FUZZERS)

@@ -11,6 +11,8 @@
 #include "engine/DBEngine.h"
 #include "engine/TupleSet.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::tupleHashes;
 using dbshell::internal::TupleSet;
 
@@ -182,3 +184,5 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
   }
   return Relation(first.getTableName(), std::move(columns));
 }
+
+}  // namespace dbshell::inline v2

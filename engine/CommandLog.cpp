@@ -9,7 +9,7 @@
 
 #include "engine/FileReplace.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -334,4 +334,4 @@ bool CommandLog::writeFile(const std::string& fileName) const {
   return replaceFile(fileName, [this](std::ostream& out) { return writeTo(out); });
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

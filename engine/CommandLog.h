@@ -11,7 +11,7 @@
 #include "../storage/Export.h"
 #include "../storage/LargeBlock.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
@@ -127,4 +127,4 @@ class DBSHELL_EXPORT CommandLog {
   uint64_t lastReferenceId_ = 0;
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

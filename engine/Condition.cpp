@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace dbshell::inline v2 {
+
 namespace {
 
 // Whether `cell` equals `value`. Sizes, first and last characters are
@@ -64,3 +66,5 @@ Relation equality(const std::string& columnName, const std::string& value, const
   }
   return Relation("TEMP", std::move(result));
 }
+
+}  // namespace dbshell::inline v2

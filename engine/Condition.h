@@ -5,6 +5,8 @@
 #include "../storage/Export.h"
 #include "../storage/Relation.h"
 
+namespace dbshell::inline v2 {
+
 // Returns a table named "TEMP" with every column of `table` (name, type, key
 // flag, declared length) and those tuples whose cell in the first column named
 // `columnName` equals `value` exactly, in table order, duplicates included.
@@ -12,3 +14,9 @@
 // returns the columns with no cells.
 DBSHELL_EXPORT Relation equality(const std::string& columnName, const std::string& value,
                                  const Relation& table);
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::equality;
+#endif

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <utility>
 
+namespace dbshell::inline v2 {
+
 void DBEngine::createTable(std::string name) { addTable(Relation(std::move(name))); }
 
 void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
@@ -233,3 +235,5 @@ void DBEngine::endRun(int status) {
 void DBEngine::setExitHandler(std::function<void(int)> handler) {
   exitHandler_ = std::move(handler);
 }
+
+}  // namespace dbshell::inline v2

@@ -7,7 +7,7 @@
 
 #include "engine/SystemCalls.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -101,4 +101,4 @@ bool DescriptorBuffer::writeAll(const char* data, size_t count) {
   return true;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -21,7 +21,7 @@
 #include "engine/SignalOwner.h"
 #include "engine/SystemCalls.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -334,4 +334,4 @@ bool replaceFile(const std::string& path, const std::function<bool(std::ostream&
   return givenBack(writeBeside(target, exists ? &status : nullptr, write));
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <iterator>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -229,4 +229,4 @@ void SignalOwner::stop() {
   takeTerminalAgain();
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // The signals the owner catches, in the order of its notes: Ctrl-C, a
 // resize, Ctrl-Z, a continue after a stop, and the three that end the
@@ -101,4 +101,4 @@ class SignalOwner {
   static void stop();
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 void StatementJournal::open(const CommandLog::Mark& log, size_t catalogueSize) noexcept {
   close();
@@ -40,4 +40,4 @@ void StatementJournal::forget(const Point& point) noexcept {
   tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(point.notes), tables_.end());
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -7,7 +7,7 @@
 #include "../storage/Relation.h"
 #include "CommandLog.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // A StatementJournal notes what a statement may change before it changes
 // it: where the command log and the catalogue stood, and how many cells each
@@ -69,4 +69,4 @@ class StatementJournal {
   bool open_ = false;
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

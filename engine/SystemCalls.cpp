@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -27,4 +27,4 @@ SystemCalls& systemCalls() {
   return calls;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

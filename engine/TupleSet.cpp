@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -53,4 +53,4 @@ TupleSet::TupleSet(const Relation& first, const Relation& second, size_t capacit
   mask_ = slots - 1;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

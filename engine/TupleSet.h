@@ -8,7 +8,7 @@
 #include "../storage/Prefetch.h"
 #include "../storage/Relation.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // Returns the hash of each of the first `count` tuples of `table`, reading
 // the table column by column. Equal tuples hash equally; the same cells in
@@ -96,4 +96,4 @@ class TupleSet {
   size_t mask_ = 0;
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -13,6 +13,8 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::restAfter;
 using dbshell::internal::TokenCursor;
 
@@ -143,3 +145,5 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   readCreate(cursor, engine);
   return restAfter(std::move(tokens), cursor.read());
 }
+
+}  // namespace dbshell::inline v2

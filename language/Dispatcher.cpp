@@ -14,6 +14,8 @@
 #include "language/CommandTable.h"
 #include "language/TokenViews.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::kStatements;
@@ -123,3 +125,5 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
   }
   engine.commitStatement();
 }
+
+}  // namespace dbshell::inline v2

@@ -10,6 +10,8 @@
 #include "InsertStatement.h"
 #include "TokenList.h"
 
+namespace dbshell::inline v2 {
+
 class DBEngine;
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
@@ -38,3 +40,11 @@ class DBSHELL_EXPORT LineParser {
   std::vector<std::string_view> tokens_;
   dbshell::internal::InsertScratch insert_;
 };
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::parse;
+using dbshell::par_line;
+using dbshell::LineParser;
+#endif

@@ -5,6 +5,8 @@
 
 #include "../storage/Export.h"
 
+namespace dbshell::inline v2 {
+
 // Parse records: what the statement handlers read out of a statement before
 // acting on it. The text "~" in a string field means "not set".
 
@@ -70,3 +72,13 @@ class DBSHELL_EXPORT PComparison {
   POperand left_;
   POperand right_;
 };
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::PRelation;
+using dbshell::PAttribute;
+using dbshell::POperand;
+using dbshell::POp;
+using dbshell::PComparison;
+#endif

@@ -6,6 +6,8 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::syntaxError;
 using dbshell::internal::TokenCursor;
 
@@ -75,3 +77,5 @@ TokenList closeCMD(TokenList tokens, DBEngine& engine) {
   (void)engine;
   return parseOnly(std::move(tokens), 3);
 }
+
+}  // namespace dbshell::inline v2

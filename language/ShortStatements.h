@@ -3,6 +3,8 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
+namespace dbshell::inline v2 {
+
 class DBEngine;
 
 // The handlers of the short statements SHOW, EXIT, OPEN, SAVE and CLOSE: each
@@ -15,3 +17,13 @@ DBSHELL_EXPORT TokenList exitCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList openCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList saveCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList closeCMD(TokenList tokens, DBEngine& engine);
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::showCMD;
+using dbshell::exitCMD;
+using dbshell::openCMD;
+using dbshell::saveCMD;
+using dbshell::closeCMD;
+#endif

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 void syntaxError(const char* message) { std::cout << message << '\n'; }
 
@@ -13,4 +13,4 @@ TokenList restAfter(TokenList tokens, size_t read) {
   return tokens;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

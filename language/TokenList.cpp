@@ -5,6 +5,8 @@
 
 #include "language/TokenViews.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
 using dbshell::internal::writeTokenListing;
@@ -24,3 +26,5 @@ TokenList tokenize(const std::string& line) {
 }
 
 void displayTokenList(const TokenList& tokens) { writeTokenListing(tokens); }
+
+}  // namespace dbshell::inline v2

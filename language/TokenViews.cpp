@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -48,4 +48,4 @@ void tokenizeViews(std::string_view line, TokenViews& tokens) {
   writeOut(std::string_view(echo.data(), static_cast<size_t>(held - echo.data())));
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

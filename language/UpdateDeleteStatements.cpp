@@ -4,6 +4,8 @@
 
 #include "language/TokenCursor.h"
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::restAfter;
 using dbshell::internal::syntaxError;
 using dbshell::internal::TokenCursor;
@@ -73,3 +75,5 @@ TokenList updateCMD(TokenList tokens, DBEngine& engine) {
   readUpdate(cursor);
   return restAfter(std::move(tokens), cursor.read());
 }
+
+}  // namespace dbshell::inline v2

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <utility>
 
+namespace dbshell::inline v2 {
+
 using dbshell::internal::CellArena;
 
 Attribute::Attribute(std::string name, std::string type, bool key)
@@ -156,3 +158,5 @@ void Attribute::reserve(int count) {
 }
 
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }
+
+}  // namespace dbshell::inline v2

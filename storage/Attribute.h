@@ -9,6 +9,8 @@
 #include "CellArena.h"
 #include "Export.h"
 
+namespace dbshell::inline v2 {
+
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
@@ -106,3 +108,9 @@ class DBSHELL_EXPORT Attribute {
   bool key_ = false;
   int length_ = 0;
 };
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::Attribute;
+#endif

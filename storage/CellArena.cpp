@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 namespace {
 
@@ -328,4 +328,4 @@ bool operator==(const CellRange& a, const CellRange& b) {
   return true;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

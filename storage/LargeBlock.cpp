@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS (the
@@ -101,4 +101,4 @@ void freeBlock(char* block) {
 
 void BlockFree::operator()(char* block) const { freeBlock(block); }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -4,7 +4,7 @@
 
 #include "Export.h"
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // Memory for the large blocks of the cell arenas (text and ends) and of the
 // command log, uninitialised, so that pages are faulted in only as the blocks
@@ -33,4 +33,4 @@ struct DBSHELL_EXPORT BlockFree {
   void operator()(char* block) const;
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS, as for
@@ -58,4 +58,4 @@ bool MemoryReserve::retake() noexcept {
   return memory_ != nullptr;
 }
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

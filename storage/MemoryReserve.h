@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace dbshell::internal {
+namespace dbshell::inline v2::internal {
 
 // A MemoryReserve holds a few MiB of address space, mapped and touched, that
 // a run gives back to the system when memory runs out, so that the
@@ -31,4 +31,4 @@ class MemoryReserve {
   void* memory_ = nullptr;
 };
 
-}  // namespace dbshell::internal
+}  // namespace dbshell::inline v2::internal

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+namespace dbshell::inline v2 {
+
 Relation::Relation(std::string name) : name_(std::move(name)) {}
 
 Relation::Relation(std::string name, std::vector<Attribute> columns)
@@ -168,3 +170,5 @@ void Relation::removeTuple(int index) {
   }
   attributes_.swap(rebuilt);
 }
+
+}  // namespace dbshell::inline v2

@@ -9,6 +9,8 @@
 #include "CatalogueLink.h"
 #include "Export.h"
 
+namespace dbshell::inline v2 {
+
 // A tuple: one value per column, in column order.
 using Tuple = std::vector<std::string>;
 
@@ -89,3 +91,10 @@ class DBSHELL_EXPORT Relation {
   // Not part of the table's value; copies and moves start untied.
   dbshell::internal::CatalogueLink link_;
 };
+
+}  // namespace dbshell::inline v2
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::Tuple;
+using dbshell::Relation;
+#endif

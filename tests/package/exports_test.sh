@@ -23,16 +23,25 @@ if ((total == 0)); then
   echo "$library exports nothing"
   exit 1
 fi
-# The name a symbol belongs to: its outermost class or function, after the
-# prefixes of typeinfo, vtables and guard variables and a template's return
-# type, and without the helpers' namespace (dbshell::internal), whose
-# exported classes the headers mark as they do the interface's. The
-# sanitizers' instrumentation adds symbols of its own.
-sed -E 's/dbshell::internal:://g;
-        s/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
-        s/^(bool|void|unsigned char|char|int) (std::)/\2/' "$work/all" |
-  grep -vE '^(__asan|__odr_asan|__sanitizer|__ubsan|__bss_start|_edata|_end|_init|_fini)' |
-  sed -E 's/[(<].*//; s/::.*//; s/^[^ ]* //' | sort | uniq -c | awk '{ print $2, $1 }' >"$work/owners"
+# Each symbol after the prefixes of typeinfo, vtables and guard variables
+# and a template's return type. The sanitizers' instrumentation adds symbols
+# of its own.
+sed -E 's/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
+        s/^(bool|void|unsigned char|char|int) (std::|dbshell::)/\2/' "$work/all" |
+  grep -vE '^(__asan|__odr_asan|__sanitizer|__ubsan|__bss_start|_edata|_end|_init|_fini)' \
+    >"$work/symbols"
+# The project's own symbols are all in the namespace of the ABI version, so
+# that none can meet a program's own global names.
+if grep -vE '^(dbshell::v2::|std::|__gnu_cxx::)' "$work/symbols" >"$work/outside"; then
+  echo "exported outside the namespace dbshell::v2:"
+  head -n 5 "$work/outside"
+  status=1
+fi
+# The name a symbol belongs to: its outermost class or function, without the
+# namespaces dbshell::v2 and dbshell::v2::internal (the helpers', whose
+# exported classes the headers mark as they do the interface's).
+sed -E 's/^dbshell::v2::(internal::)?//; s/[(<].*//; s/::.*//; s/^[^ ]* //' "$work/symbols" |
+  sort | uniq -c | awk '{ print $2, $1 }' >"$work/owners"
 
 # The names the headers mark, from "class DBSHELL_EXPORT Name" and
 # "DBSHELL_EXPORT type name(".
