@@ -61,10 +61,12 @@ foreach(library db_library db_library_static)
   target_compile_features(${library} PUBLIC cxx_std_20)
 endforeach()
 # LZ4, which the command log compresses with: the shared library links it,
-# and a program that links the archive links it too (-llz4 once installed).
+# and a program that links the archive links it too (once installed, the
+# CMake package finds it as dbshell::lz4, the .pc names it in
+# Requires.private).
 target_link_libraries(db_library PRIVATE PkgConfig::LZ4)
 target_link_libraries(db_library_static INTERFACE $<BUILD_INTERFACE:PkgConfig::LZ4>
-                                                  $<INSTALL_INTERFACE:lz4>)
+                                                  $<INSTALL_INTERFACE:dbshell::lz4>)
 set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell
                                             VERSION ${DB_ABI_VERSION}.${DB_ABI_REVISION}.0
                                             SOVERSION ${DB_ABI_VERSION})

@@ -9,7 +9,9 @@
 
 #include "engine/FileReplace.h"
 
-namespace dbshell::inline v2::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -334,4 +336,6 @@ bool CommandLog::writeFile(const std::string& fileName) const {
   return replaceFile(fileName, [this](std::ostream& out) { return writeTo(out); });
 }
 
-}  // namespace dbshell::inline v2::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -7,7 +7,8 @@
 #include <iostream>
 #include <utility>
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 void DBEngine::createTable(std::string name) { addTable(Relation(std::move(name))); }
 
@@ -236,4 +237,5 @@ void DBEngine::setExitHandler(std::function<void(int)> handler) {
   exitHandler_ = std::move(handler);
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

@@ -12,7 +12,8 @@
 #include "CommandLog.h"
 #include "StatementJournal.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 // A DBEngine is the database of one run: the catalogue of tables, by value in
 // creation order (names need not be distinct), and the command log, every
@@ -166,7 +167,8 @@ class DBSHELL_EXPORT DBEngine {
   dbshell::internal::StatementJournal journal_;
 };
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
 using dbshell::DBEngine;

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
-namespace dbshell::inline v2::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -27,4 +29,6 @@ SystemCalls& systemCalls() {
   return calls;
 }
 
-}  // namespace dbshell::inline v2::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -10,7 +10,8 @@
 #include "TokenList.h"
 #include "UpdateDeleteStatements.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -146,4 +147,5 @@ constexpr const Statement* findStatement(std::string_view word) {
 
 }  // namespace internal
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

@@ -13,7 +13,8 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::restAfter;
 using dbshell::internal::TokenCursor;
@@ -146,4 +147,5 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   return restAfter(std::move(tokens), cursor.read());
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

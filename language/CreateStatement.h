@@ -3,7 +3,8 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -11,7 +12,8 @@ class DBEngine;
 // the front and returns the rest.
 DBSHELL_EXPORT TokenList createCMD(TokenList tokens, DBEngine& engine);
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
 using dbshell::createCMD;

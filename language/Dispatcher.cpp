@@ -14,7 +14,8 @@
 #include "language/CommandTable.h"
 #include "language/TokenViews.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
@@ -126,4 +127,5 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.commitStatement();
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

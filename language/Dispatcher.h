@@ -10,7 +10,8 @@
 #include "InsertStatement.h"
 #include "TokenList.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -41,10 +42,11 @@ class DBSHELL_EXPORT LineParser {
   dbshell::internal::InsertScratch insert_;
 };
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
-using dbshell::parse;
-using dbshell::par_line;
 using dbshell::LineParser;
+using dbshell::par_line;
+using dbshell::parse;
 #endif

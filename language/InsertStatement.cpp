@@ -7,7 +7,8 @@
 #include "engine/DBEngine.h"
 #include "language/TokenCursor.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
@@ -145,4 +146,5 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
 
 }  // namespace internal
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

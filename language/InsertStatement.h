@@ -9,7 +9,8 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -35,7 +36,8 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
 
 }  // namespace internal
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
 using dbshell::insertCMD;

@@ -1,6 +1,7 @@
 #include "language/ParseRecords.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 void PComparison::setPComparison(std::string first, std::string op, std::string second) {
   left_.setPOperand(std::move(first));
@@ -8,4 +9,5 @@ void PComparison::setPComparison(std::string first, std::string op, std::string 
   right_.setPOperand(std::move(second));
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

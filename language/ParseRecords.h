@@ -5,7 +5,8 @@
 
 #include "../storage/Export.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 // Parse records: what the statement handlers read out of a statement before
 // acting on it. The text "~" in a string field means "not set".
@@ -73,12 +74,13 @@ class DBSHELL_EXPORT PComparison {
   POperand right_;
 };
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
-using dbshell::PRelation;
 using dbshell::PAttribute;
-using dbshell::POperand;
-using dbshell::POp;
 using dbshell::PComparison;
+using dbshell::POp;
+using dbshell::POperand;
+using dbshell::PRelation;
 #endif

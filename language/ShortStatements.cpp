@@ -6,7 +6,8 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::syntaxError;
 using dbshell::internal::TokenCursor;
@@ -78,4 +79,5 @@ TokenList closeCMD(TokenList tokens, DBEngine& engine) {
   return parseOnly(std::move(tokens), 3);
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

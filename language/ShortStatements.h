@@ -3,7 +3,8 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -18,12 +19,13 @@ DBSHELL_EXPORT TokenList openCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList saveCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList closeCMD(TokenList tokens, DBEngine& engine);
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
-using dbshell::showCMD;
+using dbshell::closeCMD;
 using dbshell::exitCMD;
 using dbshell::openCMD;
 using dbshell::saveCMD;
-using dbshell::closeCMD;
+using dbshell::showCMD;
 #endif

@@ -5,7 +5,8 @@
 
 #include "language/TokenViews.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
@@ -27,4 +28,5 @@ TokenList tokenize(const std::string& line) {
 
 void displayTokenList(const TokenList& tokens) { writeTokenListing(tokens); }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

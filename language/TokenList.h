@@ -9,7 +9,8 @@
 
 #include "../storage/Export.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 // A TokenList holds the whitespace-separated tokens of one line, in order.
 // Statement handlers consume it from the front, so removing the first token
@@ -66,10 +67,11 @@ DBSHELL_EXPORT TokenList tokenize(const std::string& line);
 // Prints "TokenList: " and then each token on a line of its own.
 DBSHELL_EXPORT void displayTokenList(const TokenList& tokens);
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
-using dbshell::TokenList;
-using dbshell::tokenize;
 using dbshell::displayTokenList;
+using dbshell::tokenize;
+using dbshell::TokenList;
 #endif

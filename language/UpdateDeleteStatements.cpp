@@ -4,7 +4,8 @@
 
 #include "language/TokenCursor.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::restAfter;
 using dbshell::internal::syntaxError;
@@ -76,4 +77,5 @@ TokenList updateCMD(TokenList tokens, DBEngine& engine) {
   return restAfter(std::move(tokens), cursor.read());
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

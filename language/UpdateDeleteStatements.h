@@ -3,7 +3,8 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 class DBEngine;
 
@@ -12,7 +13,8 @@ class DBEngine;
 DBSHELL_EXPORT TokenList deleteCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList updateCMD(TokenList tokens, DBEngine& engine);
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
 using dbshell::deleteCMD;

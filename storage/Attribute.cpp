@@ -5,7 +5,8 @@
 #include <iostream>
 #include <utility>
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 using dbshell::internal::CellArena;
 
@@ -159,4 +160,5 @@ void Attribute::reserve(int count) {
 
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

@@ -9,7 +9,8 @@
 #include "CellArena.h"
 #include "Export.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
@@ -109,7 +110,8 @@ class DBSHELL_EXPORT Attribute {
   int length_ = 0;
 };
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
 using dbshell::Attribute;

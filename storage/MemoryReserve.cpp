@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-namespace dbshell::inline v2::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS, as for
@@ -58,4 +60,6 @@ bool MemoryReserve::retake() noexcept {
   return memory_ != nullptr;
 }
 
-}  // namespace dbshell::inline v2::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -5,7 +5,8 @@
 #include <iterator>
 #include <utility>
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 Relation::Relation(std::string name) : name_(std::move(name)) {}
 
@@ -171,4 +172,5 @@ void Relation::removeTuple(int index) {
   attributes_.swap(rebuilt);
 }
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell

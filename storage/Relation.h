@@ -9,7 +9,8 @@
 #include "CatalogueLink.h"
 #include "Export.h"
 
-namespace dbshell::inline v2 {
+namespace dbshell {
+inline namespace v2 {
 
 // A tuple: one value per column, in column order.
 using Tuple = std::vector<std::string>;
@@ -92,9 +93,10 @@ class DBSHELL_EXPORT Relation {
   dbshell::internal::CatalogueLink link_;
 };
 
-}  // namespace dbshell::inline v2
+}  // namespace v2
+}  // namespace dbshell
 
 #ifndef DBSHELL_NO_GLOBAL_NAMES
-using dbshell::Tuple;
 using dbshell::Relation;
+using dbshell::Tuple;
 #endif

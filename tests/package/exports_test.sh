@@ -84,6 +84,18 @@ for helper in syntaxError allocateBlock freeBlock writeOut tokenizeViews writeTo
   fi
 done
 
+# The library's calls to its own exported functions bind inside it when it
+# is linked (-Bsymbolic-functions): no PLT slot names a function it defines,
+# which a program's function of the same symbol would take over.
+nm -D --defined-only "$library" | awk '$2 ~ /^[TtWi]$/ { print $NF }' | sort -u >"$work/functions"
+readelf -rW "$library" | awk '$3 ~ /JUMP_SLO/ { print $5 }' | sed 's/@.*//' | sort -u >"$work/slots"
+comm -12 "$work/functions" "$work/slots" >"$work/own_slots"
+if [[ -s $work/own_slots ]]; then
+  echo "$(wc -l <"$work/own_slots") of the library's own functions are called through the PLT:"
+  head -n 5 "$work/own_slots" | c++filt
+  status=1
+fi
+
 if ((status == 0)); then
   echo "$(basename "$library") exports $total symbols: $own of the $(wc -l <"$work/marked") names" \
     "marked DBSHELL_EXPORT, $std of standard library templates; no internal helper"
