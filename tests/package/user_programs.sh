@@ -85,6 +85,20 @@ needs_shared() {  # PROGRAM yes|no
   fi
 }
 
+# The link flags of a *-shared or *-static mode, in link, and whether the
+# program needs libdbshell.so.2, in shared: for the archive, what it requires
+# (--static) as the system has it.
+choose_link() {
+  if [[ $mode == *-static ]]; then
+    read -ra link <<<"$static_libs"
+    link=("${link[@]/#-ldbshell/-l:libdbshell.a}")
+    shared=no
+  else
+    read -ra link <<<"$libs"
+    shared=yes
+  fi
+}
+
 case $mode in
   pkg-config)
     # The .pc names no standard (it would lower a C++23 build's) and no
@@ -147,14 +161,7 @@ CMAKE
     echo "find_package(dbshell): the example (dbshell::engine), dbshell::dbshell and dbshell::dbshell_static build and run"
     ;;
   helper-names-shared | helper-names-static)
-    read -ra link <<<"$libs"
-    shared=yes
-    if [[ $mode == helper-names-static ]]; then
-      # The archive, and what it requires (--static) as the system has it.
-      read -ra link <<<"$static_libs"
-      link=("${link[@]/#-ldbshell/-l:libdbshell.a}")
-      shared=no
-    fi
+    choose_link
     # shellcheck disable=SC2086  # the flags are words
     "$cxx" -std=c++20 "$@" -o "$work/program" "$source_dir/tests/package/helper_names_program.cpp" $cflags \
       "${link[@]}"
@@ -177,14 +184,7 @@ CMAKE
   user-names-shared | user-names-static)
     program=$source_dir/tests/package/user_names_program.cpp
     extra=("$@")
-    read -ra link <<<"$libs"
-    shared=yes
-    if [[ $mode == user-names-static ]]; then
-      # The archive, and what it requires (--static) as the system has it.
-      read -ra link <<<"$static_libs"
-      link=("${link[@]/#-ldbshell/-l:libdbshell.a}")
-      shared=no
-    fi
+    choose_link
     build() {  # NAME [flags...]: the program, built to $work/NAME
       local name=$1
       shift
