@@ -15,7 +15,9 @@
 # library before it (a class's layout, a removed or changed exported symbol;
 # see docs/LIBRARY.md), and only then. It names the SONAME and the Debian
 # package (libdbshell<N>); tests/package/abi_test.sh holds the built library
-# to tests/package/libdbshell.abi, the baseline of this version.
+# to tests/package/libdbshell.abi, the baseline of this version. The headers
+# declare everything in the inline namespace dbshell::v<N> (storage/Export.h),
+# which goes up with it.
 set(DB_ABI_VERSION 2)
 set(DB_ABI_REVISION 0)
 
@@ -59,14 +61,20 @@ foreach(library db_library db_library_static)
   target_compile_features(${library} PUBLIC cxx_std_20)
 endforeach()
 # zstd, which the command log compresses with: the shared library links it,
-# and a program that links the archive links it too (-lzstd once installed).
+# and a program that links the archive links it too (once installed, the
+# CMake package finds it as dbshell::zstd, the .pc names it in
+# Requires.private).
 target_link_libraries(db_library PRIVATE PkgConfig::ZSTD)
 target_link_libraries(db_library_static INTERFACE $<BUILD_INTERFACE:PkgConfig::ZSTD>
-                                                  $<INSTALL_INTERFACE:zstd>)
+                                                  $<INSTALL_INTERFACE:dbshell::zstd>)
 set_target_properties(db_library PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell
                                             VERSION ${DB_ABI_VERSION}.${DB_ABI_REVISION}.0
                                             SOVERSION ${DB_ABI_VERSION})
 set_target_properties(db_library_static PROPERTIES OUTPUT_NAME dbshell EXPORT_NAME dbshell_static)
+# The library's calls to its own exported functions bind inside it when it is
+# linked, never through the PLT to a program's function of the same symbol
+# (tests/package/interposing_program.cpp).
+target_link_options(db_library PRIVATE LINKER:-Bsymbolic-functions)
 # Every symbol the library uses must resolve when it is linked; the
 # sanitizers' and the fuzzer's runtimes come only with the executable.
 if(NOT DB_SANITIZE AND NOT DB_BUILD_FUZZERS)

@@ -11,6 +11,9 @@
 #include "engine/DBEngine.h"
 #include "engine/TupleSet.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::tupleHashes;
 using dbshell::internal::TupleSet;
 
@@ -66,7 +69,7 @@ Relation unionByScan(const Relation& first, const Relation& second) {
 
 Relation DBEngine::selection(const std::string& columnName, const std::string& value,
                              const Relation& table) const {
-  return equality(columnName, value, table);
+  return internal::equalRows(columnName, value, table);
 }
 
 Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& table) const {
@@ -182,3 +185,6 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
   }
   return Relation(first.getTableName(), std::move(columns));
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -13,7 +13,9 @@
 
 #include "engine/FileReplace.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -378,4 +380,6 @@ bool CommandLog::writeFile(const std::string& fileName) const {
   return replaceFile(fileName, [this](std::ostream& out) { return writeTo(out); });
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

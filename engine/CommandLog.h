@@ -11,7 +11,9 @@
 #include "../storage/Export.h"
 #include "../storage/LargeBlock.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
@@ -131,4 +133,6 @@ class DBSHELL_EXPORT CommandLog {
   uint64_t lastReferenceId_ = 0;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

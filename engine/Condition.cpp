@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+namespace dbshell {
+inline namespace v2 {
+
 namespace {
 
 // Whether `cell` equals `value`. Sizes, first and last characters are
@@ -25,7 +28,8 @@ bool sameText(std::string_view cell, std::string_view value) {
 
 }  // namespace
 
-Relation equality(const std::string& columnName, const std::string& value, const Relation& table) {
+Relation internal::equalRows(const std::string& columnName, const std::string& value,
+                             const Relation& table) {
   const std::vector<Attribute>& source = table.columns();
   std::vector<Attribute> result;
   result.reserve(source.size());
@@ -64,3 +68,10 @@ Relation equality(const std::string& columnName, const std::string& value, const
   }
   return Relation("TEMP", std::move(result));
 }
+
+Relation equality(const std::string& columnName, const std::string& value, const Relation& table) {
+  return internal::equalRows(columnName, value, table);
+}
+
+}  // namespace v2
+}  // namespace dbshell

@@ -7,6 +7,9 @@
 #include <iostream>
 #include <utility>
 
+namespace dbshell {
+inline namespace v2 {
+
 void DBEngine::createTable(std::string name) { addTable(Relation(std::move(name))); }
 
 void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
@@ -233,3 +236,6 @@ void DBEngine::endRun(int status) {
 void DBEngine::setExitHandler(std::function<void(int)> handler) {
   exitHandler_ = std::move(handler);
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -12,6 +12,9 @@
 #include "CommandLog.h"
 #include "StatementJournal.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 // A DBEngine is the database of one run: the catalogue of tables, by value in
 // creation order (names need not be distinct), and the command log, every
 // line received in arrival order. Tables are only ever added. Never copied.
@@ -163,3 +166,10 @@ class DBSHELL_EXPORT DBEngine {
   std::function<void(int)> exitHandler_;
   dbshell::internal::StatementJournal journal_;
 };
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::DBEngine;
+#endif

@@ -7,7 +7,9 @@
 
 #include "engine/SystemCalls.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -101,4 +103,6 @@ bool DescriptorBuffer::writeAll(const char* data, size_t count) {
   return true;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

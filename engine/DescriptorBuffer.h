@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <streambuf>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // An output stream buffer over a file descriptor: collects output in a
 // 64 KiB array and writes it with write(2) when the array is full and on
@@ -57,4 +59,6 @@ class DescriptorBuffer : public std::streambuf {
   std::array<char, kCapacity> buffer_;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -21,7 +21,9 @@
 #include "engine/SignalOwner.h"
 #include "engine/SystemCalls.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -334,4 +336,6 @@ bool replaceFile(const std::string& path, const std::function<bool(std::ostream&
   return givenBack(writeBeside(target, exists ? &status : nullptr, write));
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

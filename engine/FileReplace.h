@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // Replaces the file `path` with what `write` puts into the stream it is
 // given, whole or not at all. A regular file, or a name that does not exist
@@ -32,4 +34,6 @@ namespace dbshell::internal {
 // and six letters and digits, beside the intact old one.
 bool replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <iterator>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -229,4 +231,6 @@ void SignalOwner::stop() {
   takeTerminalAgain();
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // The signals the owner catches, in the order of its notes: Ctrl-C, a
 // resize, Ctrl-Z, a continue after a stop, and the three that end the
@@ -101,4 +103,6 @@ class SignalOwner {
   static void stop();
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 void StatementJournal::open(const CommandLog::Mark& log, size_t catalogueSize) noexcept {
   close();
@@ -40,4 +42,6 @@ void StatementJournal::forget(const Point& point) noexcept {
   tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(point.notes), tables_.end());
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -7,7 +7,9 @@
 #include "../storage/Relation.h"
 #include "CommandLog.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // A StatementJournal notes what a statement may change before it changes
 // it: where the command log and the catalogue stood, and how many cells each
@@ -69,4 +71,6 @@ class StatementJournal {
   bool open_ = false;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

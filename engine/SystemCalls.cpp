@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -27,4 +29,6 @@ SystemCalls& systemCalls() {
   return calls;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

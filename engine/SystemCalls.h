@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <sys/types.h>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // The system calls that the descriptor buffer and the file replacement make,
 // as one table, so that a test can see them in order or make one fail. The
@@ -26,4 +28,6 @@ SystemCalls& systemCalls();
 // The real calls, for a test to put back or to pass on to.
 const SystemCalls& realSystemCalls();
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string_view>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -53,4 +55,6 @@ TupleSet::TupleSet(const Relation& first, const Relation& second, size_t capacit
   mask_ = slots - 1;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

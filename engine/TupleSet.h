@@ -8,7 +8,9 @@
 #include "../storage/Prefetch.h"
 #include "../storage/Relation.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // Returns the hash of each of the first `count` tuples of `table`, reading
 // the table column by column. Equal tuples hash equally; the same cells in
@@ -96,4 +98,6 @@ class TupleSet {
   size_t mask_ = 0;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -10,9 +10,12 @@
 #include "TokenList.h"
 #include "UpdateDeleteStatements.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 class DBEngine;
 
-namespace dbshell::internal {
+namespace internal {
 
 // The statements of the language, one entry each: its command word, its
 // handler, whether the "arguments:" listing of the tokens it returns follows,
@@ -142,4 +145,7 @@ constexpr const Statement* findStatement(std::string_view word) {
   return nullptr;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+
+}  // namespace v2
+}  // namespace dbshell

@@ -13,6 +13,9 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::restAfter;
 using dbshell::internal::TokenCursor;
 
@@ -143,3 +146,6 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   readCreate(cursor, engine);
   return restAfter(std::move(tokens), cursor.read());
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -14,6 +14,9 @@
 #include "language/CommandTable.h"
 #include "language/TokenViews.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::kStatements;
@@ -123,3 +126,6 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
   }
   engine.commitStatement();
 }
+
+}  // namespace v2
+}  // namespace dbshell

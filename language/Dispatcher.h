@@ -10,6 +10,9 @@
 #include "InsertStatement.h"
 #include "TokenList.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 class DBEngine;
 
 // Logs the line in the engine's command log, tokenizes it and dispatches it.
@@ -38,3 +41,12 @@ class DBSHELL_EXPORT LineParser {
   std::vector<std::string_view> tokens_;
   dbshell::internal::InsertScratch insert_;
 };
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::LineParser;
+using dbshell::par_line;
+using dbshell::parse;
+#endif

@@ -7,6 +7,9 @@
 #include "engine/DBEngine.h"
 #include "language/TokenCursor.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::restAfter;
@@ -37,7 +40,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   return restAfter(std::move(tokens), read);
 }
 
-namespace dbshell::internal {
+namespace internal {
 
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 // INSERT INTO name VALUES FROM RELATION ... ;
@@ -141,4 +144,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
   return cursor.read();
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+
+}  // namespace v2
+}  // namespace dbshell

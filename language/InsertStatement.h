@@ -9,13 +9,16 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 class DBEngine;
 
 // Takes the tokens after INSERT (ending with ";"), removes what it reads from
 // the front and returns the rest.
 DBSHELL_EXPORT TokenList insertCMD(TokenList tokens, DBEngine& engine);
 
-namespace dbshell::internal {
+namespace internal {
 
 // What INSERT keeps from one statement to the next, so that in the steady
 // state it allocates nothing: the table name and the values read, as views
@@ -31,4 +34,11 @@ struct InsertScratch {
 size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engine,
                        InsertScratch& scratch);
 
-}  // namespace dbshell::internal
+}  // namespace internal
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::insertCMD;
+#endif

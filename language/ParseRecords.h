@@ -5,6 +5,9 @@
 
 #include "../storage/Export.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 // Parse records: what the statement handlers read out of a statement before
 // acting on it. The text "~" in a string field means "not set".
 
@@ -70,3 +73,14 @@ class DBSHELL_EXPORT PComparison {
   POperand left_;
   POperand right_;
 };
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::PAttribute;
+using dbshell::PComparison;
+using dbshell::POp;
+using dbshell::POperand;
+using dbshell::PRelation;
+#endif

@@ -6,6 +6,9 @@
 #include "language/ParseRecords.h"
 #include "language/TokenCursor.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::syntaxError;
 using dbshell::internal::TokenCursor;
 
@@ -75,3 +78,6 @@ TokenList closeCMD(TokenList tokens, DBEngine& engine) {
   (void)engine;
   return parseOnly(std::move(tokens), 3);
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -3,6 +3,9 @@
 #include "../storage/Export.h"
 #include "TokenList.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 class DBEngine;
 
 // The handlers of the short statements SHOW, EXIT, OPEN, SAVE and CLOSE: each
@@ -15,3 +18,14 @@ DBSHELL_EXPORT TokenList exitCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList openCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList saveCMD(TokenList tokens, DBEngine& engine);
 DBSHELL_EXPORT TokenList closeCMD(TokenList tokens, DBEngine& engine);
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::closeCMD;
+using dbshell::exitCMD;
+using dbshell::openCMD;
+using dbshell::saveCMD;
+using dbshell::showCMD;
+#endif

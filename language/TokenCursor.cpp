@@ -2,7 +2,9 @@
 
 #include <iostream>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 void syntaxError(const char* message) { std::cout << message << '\n'; }
 
@@ -13,4 +15,6 @@ TokenList restAfter(TokenList tokens, size_t read) {
   return tokens;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

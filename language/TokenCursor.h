@@ -7,7 +7,9 @@
 
 #include "TokenList.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // The message of a statement that ends before its handler has read what it
 // needs. Nothing of such a statement is applied.
@@ -93,4 +95,6 @@ using ViewCursor = BasicTokenCursor<std::string_view>;
 // them through a cursor hands back. REQUIRES: read <= tokens.size().
 TokenList restAfter(TokenList tokens, size_t read);
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

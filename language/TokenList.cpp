@@ -5,6 +5,9 @@
 
 #include "language/TokenViews.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
 using dbshell::internal::writeTokenListing;
@@ -24,3 +27,6 @@ TokenList tokenize(const std::string& line) {
 }
 
 void displayTokenList(const TokenList& tokens) { writeTokenListing(tokens); }
+
+}  // namespace v2
+}  // namespace dbshell

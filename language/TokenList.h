@@ -9,6 +9,9 @@
 
 #include "../storage/Export.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 // A TokenList holds the whitespace-separated tokens of one line, in order.
 // Statement handlers consume it from the front, so removing the first token
 // is constant time; a copy holds only the tokens not yet removed.
@@ -63,3 +66,12 @@ class DBSHELL_EXPORT TokenList {
 DBSHELL_EXPORT TokenList tokenize(const std::string& line);
 // Prints "TokenList: " and then each token on a line of its own.
 DBSHELL_EXPORT void displayTokenList(const TokenList& tokens);
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::displayTokenList;
+using dbshell::tokenize;
+using dbshell::TokenList;
+#endif

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -48,4 +50,6 @@ void tokenizeViews(std::string_view line, TokenViews& tokens) {
   writeOut(std::string_view(echo.data(), static_cast<size_t>(held - echo.data())));
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // The one definition of a token: a maximal run of bytes that are not token
 // blanks. The scanner finds the tokens of a text as views over it; the
@@ -98,4 +100,6 @@ void writeTokenListing(const Tokens& tokens) {
   }
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -4,6 +4,9 @@
 
 #include "language/TokenCursor.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::restAfter;
 using dbshell::internal::syntaxError;
 using dbshell::internal::TokenCursor;
@@ -73,3 +76,6 @@ TokenList updateCMD(TokenList tokens, DBEngine& engine) {
   readUpdate(cursor);
   return restAfter(std::move(tokens), cursor.read());
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -5,6 +5,9 @@
 #include <iostream>
 #include <utility>
 
+namespace dbshell {
+inline namespace v2 {
+
 using dbshell::internal::CellArena;
 
 Attribute::Attribute(std::string name, std::string type, bool key)
@@ -156,3 +159,6 @@ void Attribute::reserve(int count) {
 }
 
 Attribute Attribute::withoutCells() const { return Attribute(name_, type_, key_, length_); }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -9,6 +9,9 @@
 #include "CellArena.h"
 #include "Export.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
@@ -106,3 +109,10 @@ class DBSHELL_EXPORT Attribute {
   bool key_ = false;
   int length_ = 0;
 };
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::Attribute;
+#endif

@@ -2,7 +2,9 @@
 
 #include <vector>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // The tie between a stored table and the catalogue that holds it: the
 // catalogue's list of changed slots and the table's slot. It is no part of the
@@ -56,4 +58,6 @@ class CatalogueLink {
   int slot_ = 0;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -6,7 +6,9 @@
 #include <new>
 #include <stdexcept>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 namespace {
 
@@ -328,4 +330,6 @@ bool operator==(const CellRange& a, const CellRange& b) {
   return true;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

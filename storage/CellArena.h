@@ -12,7 +12,9 @@
 #include "LargeBlock.h"
 #include "Prefetch.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // A CellArena holds the cells of one column as bytes: the text of every cell
 // in byte blocks and, per cell, where its text ends. Nothing it holds is ever
@@ -298,4 +300,6 @@ class CellRange {
   const CellArena* arena_ = nullptr;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

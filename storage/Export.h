@@ -9,3 +9,13 @@
 // library is built with hidden visibility, so that libdbshell.so exports
 // these and keeps its own helpers to itself.
 #define DBSHELL_EXPORT __attribute__((visibility("default")))
+
+// The library's names live in namespace dbshell, in the inline namespace of
+// its ABI version (dbshell::v2), so that its symbols never meet a program's
+// own. Each interface header also makes its names usable at global scope
+// (Attribute, Relation, DBEngine, parse, ...) by using-declarations; a
+// program that defines DBSHELL_NO_GLOBAL_NAMES before its first include of a
+// dbshell header gets none of them and writes dbshell::Relation and so on.
+// With the global names, a program's own global function or type of one of
+// these names (a Relation equality(...) of the same parameters, a struct
+// Attribute) fails to compile as a conflict with the using-declaration.

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <new>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS (the
@@ -101,4 +103,6 @@ void freeBlock(char* block) {
 
 void BlockFree::operator()(char* block) const { freeBlock(block); }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -4,7 +4,9 @@
 
 #include "Export.h"
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // Memory for the large blocks of the cell arenas (text and ends) and of the
 // command log, uninitialised, so that pages are faulted in only as the blocks
@@ -33,4 +35,6 @@ struct DBSHELL_EXPORT BlockFree {
   void operator()(char* block) const;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 #ifdef DB_BLOCK_FAULTS
 // Defined by the tests that compile this file with DB_BLOCK_FAULTS, as for
@@ -54,4 +56,6 @@ bool MemoryReserve::retake() noexcept {
   return memory_ != nullptr;
 }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // A MemoryReserve holds a few MiB of address space, mapped but never written, that
 // a run gives back to the system when memory runs out, so that the
@@ -31,4 +33,6 @@ class MemoryReserve {
   void* memory_ = nullptr;
 };
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace dbshell::internal {
+namespace dbshell {
+inline namespace v2 {
+namespace internal {
 
 // Asks the processor to start loading the cache line that holds `address`,
 // ahead of a read that would otherwise miss; it changes no result. The
@@ -8,4 +10,6 @@ namespace dbshell::internal {
 // large set overlap: BM_Union in bench/Algebra_bench.cpp measures the gain.
 inline void prefetch(const void* address) { __builtin_prefetch(address); }
 
-}  // namespace dbshell::internal
+}  // namespace internal
+}  // namespace v2
+}  // namespace dbshell

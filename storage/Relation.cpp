@@ -5,6 +5,9 @@
 #include <iterator>
 #include <utility>
 
+namespace dbshell {
+inline namespace v2 {
+
 Relation::Relation(std::string name) : name_(std::move(name)) {}
 
 Relation::Relation(std::string name, std::vector<Attribute> columns)
@@ -168,3 +171,6 @@ void Relation::removeTuple(int index) {
   }
   attributes_.swap(rebuilt);
 }
+
+}  // namespace v2
+}  // namespace dbshell

@@ -9,6 +9,9 @@
 #include "CatalogueLink.h"
 #include "Export.h"
 
+namespace dbshell {
+inline namespace v2 {
+
 // A tuple: one value per column, in column order.
 using Tuple = std::vector<std::string>;
 
@@ -89,3 +92,11 @@ class DBSHELL_EXPORT Relation {
   // Not part of the table's value; copies and moves start untied.
   dbshell::internal::CatalogueLink link_;
 };
+
+}  // namespace v2
+}  // namespace dbshell
+
+#ifndef DBSHELL_NO_GLOBAL_NAMES
+using dbshell::Relation;
+using dbshell::Tuple;
+#endif

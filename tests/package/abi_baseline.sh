@@ -10,9 +10,16 @@ if (($# != 1)); then
   exit 2
 fi
 source_dir=$(realpath "$(dirname "$0")/../..")
-library=$(find "$1" -maxdepth 1 -name 'libdbshell.so.*.*.*' | head -n 1)
+# The library of the current ABI version: a build folder may still hold one
+# of an earlier version.
+abi_version=$(sed -nE 's/^set\(DB_ABI_VERSION ([0-9]+)\)$/\1/p' "$source_dir/cmake/Library.cmake")
+if [[ -z $abi_version ]]; then
+  echo "no set(DB_ABI_VERSION N) in $source_dir/cmake/Library.cmake" >&2
+  exit 1
+fi
+library=$(find "$1" -maxdepth 1 -name "libdbshell.so.$abi_version.*.*" | sort -V | tail -n 1)
 if [[ -z $library ]]; then
-  echo "no libdbshell.so.N.N.N in $1" >&2
+  echo "no libdbshell.so.$abi_version.N.N in $1" >&2
   exit 1
 fi
 abidw --headers-dir "$source_dir" --out-file "$source_dir/tests/package/libdbshell.abi" "$library"

@@ -23,16 +23,25 @@ if ((total == 0)); then
   echo "$library exports nothing"
   exit 1
 fi
-# The name a symbol belongs to: its outermost class or function, after the
-# prefixes of typeinfo, vtables and guard variables and a template's return
-# type, and without the helpers' namespace (dbshell::internal), whose
-# exported classes the headers mark as they do the interface's. The
-# sanitizers' instrumentation adds symbols of its own.
-sed -E 's/dbshell::internal:://g;
-        s/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
-        s/^(bool|void|unsigned char|char|int) (std::)/\2/' "$work/all" |
-  grep -vE '^(__asan|__odr_asan|__sanitizer|__ubsan|__bss_start|_edata|_end|_init|_fini)' |
-  sed -E 's/[(<].*//; s/::.*//; s/^[^ ]* //' | sort | uniq -c | awk '{ print $2, $1 }' >"$work/owners"
+# Each symbol after the prefixes of typeinfo, vtables and guard variables
+# and a template's return type. The sanitizers' instrumentation adds symbols
+# of its own.
+sed -E 's/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) //;
+        s/^(bool|void|unsigned char|char|int) (std::|dbshell::)/\2/' "$work/all" |
+  grep -vE '^(__asan|__odr_asan|__sanitizer|__ubsan|__bss_start|_edata|_end|_init|_fini)' \
+    >"$work/symbols"
+# The project's own symbols are all in the namespace of the ABI version, so
+# that none can meet a program's own global names.
+if grep -vE '^(dbshell::v2::|std::|__gnu_cxx::)' "$work/symbols" >"$work/outside"; then
+  echo "exported outside the namespace dbshell::v2:"
+  head -n 5 "$work/outside"
+  status=1
+fi
+# The name a symbol belongs to: its outermost class or function, without the
+# namespaces dbshell::v2 and dbshell::v2::internal (the helpers', whose
+# exported classes the headers mark as they do the interface's).
+sed -E 's/^dbshell::v2::(internal::)?//; s/[(<].*//; s/::.*//; s/^[^ ]* //' "$work/symbols" |
+  sort | uniq -c | awk '{ print $2, $1 }' >"$work/owners"
 
 # The names the headers mark, from "class DBSHELL_EXPORT Name" and
 # "DBSHELL_EXPORT type name(".
@@ -74,6 +83,18 @@ for helper in syntaxError allocateBlock freeBlock writeOut tokenizeViews writeTo
     status=1
   fi
 done
+
+# The library's calls to its own exported functions bind inside it when it
+# is linked (-Bsymbolic-functions): no PLT slot names a function it defines,
+# which a program's function of the same symbol would take over.
+nm -D --defined-only "$library" | awk '$2 ~ /^[TtWi]$/ { print $NF }' | sort -u >"$work/functions"
+readelf -rW "$library" | awk '$3 ~ /JUMP_SLO/ { print $5 }' | sed 's/@.*//' | sort -u >"$work/slots"
+comm -12 "$work/functions" "$work/slots" >"$work/own_slots"
+if [[ -s $work/own_slots ]]; then
+  echo "$(wc -l <"$work/own_slots") of the library's own functions are called through the PLT:"
+  head -n 5 "$work/own_slots" | c++filt
+  status=1
+fi
 
 if ((status == 0)); then
   echo "$(basename "$library") exports $total symbols: $own of the $(wc -l <"$work/marked") names" \

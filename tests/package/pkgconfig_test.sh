@@ -1,7 +1,9 @@
 #!/bin/bash
 # Installs BUILD_DIR under the prefix /usr into a temporary DESTDIR, then
 # builds and runs a small program with nothing but `pkg-config --cflags --libs
-# dbshell` from there (tests/package/user_programs.sh pkg-config). Extra
+# dbshell` from there (tests/package/user_programs.sh pkg-config), and the
+# program whose own global names are the library's, linked to the shared and
+# to the static library (user-names-shared, user-names-static). Extra
 # arguments go to the compiler (the sanitizer build passes its flags).
 set -euo pipefail
 if (($# < 3)); then
@@ -17,4 +19,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 DESTDIR=$work/root cmake --install "$build_dir" --prefix /usr >/dev/null
-"$source_dir/tests/package/user_programs.sh" pkg-config "$work/root" "$source_dir" "$cxx" "$@"
+for mode in pkg-config user-names-shared user-names-static; do
+  "$source_dir/tests/package/user_programs.sh" "$mode" "$work/root" "$source_dir" "$cxx" "$@"
+done

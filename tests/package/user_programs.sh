@@ -11,11 +11,19 @@
 #   helper-names-shared, helper-names-static
 #                  tests/package/helper_names_program.cpp, which defines
 #                  functions named as the library's internal helpers, linked to
-#                  the shared or the static library.
+#                  the shared or the static library;
+#   user-names-shared, user-names-static
+#                  tests/package/user_names_program.cpp, whose own global
+#                  equality, Attribute and Tuple are named as the library's:
+#                  with the global names it fails to compile at each of them;
+#                  with DBSHELL_NO_GLOBAL_NAMES, or defining only a global
+#                  equality, it builds and selection keeps its result; with
+#                  the library's own symbol of equality defined, the shared
+#                  library keeps calling its own and the static link fails.
 # Extra arguments go to the compiler (the sanitizer build passes its flags).
 set -euo pipefail
 if (($# < 4)); then
-  echo "usage: $0 pkg-config|find_package|helper-names-shared|helper-names-static SYSROOT SOURCE_DIR CXX [compiler flags...]" >&2
+  echo "usage: $0 pkg-config|find_package|helper-names-shared|helper-names-static|user-names-shared|user-names-static SYSROOT SOURCE_DIR CXX [compiler flags...]" >&2
   exit 2
 fi
 mode=$1
@@ -42,13 +50,16 @@ if [[ -z $pc_file ]]; then
   echo "no pkgconfig/dbshell.pc under $sysroot"
   exit 1
 fi
+# The system's own .pc files after it: those the static library requires
+# (libzstd).
 export PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR=$sysroot
-PKG_CONFIG_LIBDIR=$(dirname "$pc_file")
+PKG_CONFIG_LIBDIR=$(dirname "$pc_file"):$(pkg-config --variable pc_path pkg-config)
 prefix=$sysroot$(sed -n "s/^prefix=//p" "$pc_file")
 libdir=$(dirname "$(dirname "$pc_file")")
 export LD_LIBRARY_PATH=$libdir
 cflags=$(pkg-config --cflags dbshell)
 libs=$(pkg-config --libs dbshell)
+static_libs=$(pkg-config --static --libs dbshell)
 
 # The listing of Pets that the table program ends with.
 hyphens26=--------------------------
@@ -71,6 +82,20 @@ needs_shared() {  # PROGRAM yes|no
   if [[ $needed != "$2" ]]; then
     echo "$1: needs libdbshell.so.2: $needed, expected $2"
     exit 1
+  fi
+}
+
+# The link flags of a *-shared or *-static mode, in link, and whether the
+# program needs libdbshell.so.2, in shared: for the archive, what it requires
+# (--static) as the system has it.
+choose_link() {
+  if [[ $mode == *-static ]]; then
+    read -ra link <<<"$static_libs"
+    link=("${link[@]/#-ldbshell/-l:libdbshell.a}")
+    shared=no
+  else
+    read -ra link <<<"$libs"
+    shared=yes
   fi
 }
 
@@ -136,12 +161,7 @@ CMAKE
     echo "find_package(dbshell): the example (dbshell::engine), dbshell::dbshell and dbshell::dbshell_static build and run"
     ;;
   helper-names-shared | helper-names-static)
-    read -ra link <<<"$libs"
-    shared=yes
-    if [[ $mode == helper-names-static ]]; then
-      link=("-Wl,-Bstatic" "${link[@]}" "-Wl,-Bdynamic")
-      shared=no
-    fi
+    choose_link
     # shellcheck disable=SC2086  # the flags are words
     "$cxx" -std=c++20 "$@" -o "$work/program" "$source_dir/tests/package/helper_names_program.cpp" $cflags \
       "${link[@]}"
@@ -160,6 +180,64 @@ CMAKE
       }
     done
     echo "a program defining syntaxError, allocateBlock, freeBlock and writeOut links (${mode#helper-names-}) and keeps its own"
+    ;;
+  user-names-shared | user-names-static)
+    program=$source_dir/tests/package/user_names_program.cpp
+    extra=("$@")
+    choose_link
+    build() {  # NAME [flags...]: the program, built to $work/NAME
+      local name=$1
+      shift
+      # shellcheck disable=SC2086  # the flags are words
+      "$cxx" -std=c++20 "$@" -o "$work/$name" "$program" $cflags "${link[@]}" 2>"$work/$name.err"
+    }
+    # With the global names, each of the program's three definitions is an
+    # error of its own, at its line or the next (a declarator on two lines).
+    if build conflicting "${extra[@]}"; then
+      echo "a program with its own global equality, Attribute and Tuple compiles with the global names"
+      exit 1
+    fi
+    sed -nE 's/^[^:]*user_names_program\.cpp:([0-9]+):[0-9]+: error:.*/\1/p' "$work/conflicting.err" \
+      >"$work/error_lines"
+    for definition in '^dbshell::Relation equality\(' '^struct Attribute \{' '^using Tuple ='; do
+      line=$(grep -nE "$definition" "$program" | cut -d: -f1)
+      if ! grep -qxE "$line|$((line + 1))" "$work/error_lines"; then
+        echo "no compiler error at the program's definition $definition (line $line):"
+        head -n 20 "$work/conflicting.err"
+        exit 1
+      fi
+    done
+    for variant in DBSHELL_NO_GLOBAL_NAMES USER_NAMES_FUNCTION_ONLY USER_NAMES_INTERPOSE; do
+      if [[ $variant == USER_NAMES_INTERPOSE && $shared == no ]]; then
+        continue
+      fi
+      build "$variant" "${extra[@]}" "-D$variant" || {
+        cat "$work/$variant.err"
+        echo "the program with -D$variant does not build"
+        exit 1
+      }
+      needs_shared "$work/$variant" "$shared"
+      if ! "$work/$variant" >"$work/$variant.out" ||
+        ! grep -qxF "selection: 1 row(s), the program's equality called 0 time(s)" \
+          "$work/$variant.out"; then
+        grep -v '^\(TokenList\|Passing\|Command\|arguments\|;\|\)' "$work/$variant.out" || true
+        echo "with -D$variant the library's selection does not keep its result"
+        exit 1
+      fi
+    done
+    # The archive's member that defines equality holds the hidden function the
+    # library's own calls reach, so a program's definition of equality's
+    # symbol is a second one.
+    if [[ $shared == no ]]; then
+      if build interposing "${extra[@]}" -DUSER_NAMES_INTERPOSE ||
+        ! grep -qE 'multiple definition of .dbshell::v2::equality' "$work/interposing.err"; then
+        echo "the library's own symbol of equality, defined again, links to the static library:"
+        head -n 5 "$work/interposing.err"
+        exit 1
+      fi
+    fi
+    echo "a program's own global equality, Attribute and Tuple: errors with the global names," \
+      "the library's results kept without them (${mode#user-names-})"
     ;;
   *)
     echo "unknown mode $mode" >&2
