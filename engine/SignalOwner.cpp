@@ -195,9 +195,9 @@ void giveTerminalBack() {
   }
 }
 
-void takeTerminalAgain() {
+void takeTerminalAgain(bool stopped) {
   if (gTerminalUser != nullptr) {
-    gTerminalUser->takeAgain(gTerminalUser->data);
+    gTerminalUser->takeAgain(gTerminalUser->data, stopped);
   }
 }
 
@@ -215,18 +215,21 @@ void SignalOwner::endBy(int signal) {
   } else {
     raise(signal);
   }
-  takeTerminalAgain();
+  takeTerminalAgain(/*stopped=*/false);
 }
 
 void SignalOwner::stop() {
   gNotes[kStop] = 0;
   giveTerminalBack();
+  gNotes[kContinue] = 0;
   if (gInstalled != 0 && gCaught[kStop]) {
     deliverAsFound(SIGTSTP);
   }
-  // The continue that ended the stop is acted on here.
+  // Only a stop that happened ends with a continue, acted on here; without
+  // job control the system discards the stop and the process goes on.
+  const bool stopped = gNotes[kContinue] != 0;
   gNotes[kContinue] = 0;
-  takeTerminalAgain();
+  takeTerminalAgain(stopped);
 }
 
 }  // namespace dbshell::internal

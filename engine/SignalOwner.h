@@ -16,11 +16,13 @@ inline constexpr std::array<int, 7> kOwnedSignals = {SIGINT,  SIGWINCH, SIGTSTP,
 inline constexpr size_t kFirstEndingSignal = 4;
 
 // What has the terminal while a signal may end or stop the process:
-// `giveBack(data)` gives the terminal back first, and `takeAgain(data)`
-// takes it again if the process goes on.
+// `giveBack(data)` gives the terminal back first, and `takeAgain(data,
+// stopped)` takes it again if the process goes on: `stopped` when it was
+// stopped and continued, false when it went on at once (a stop that the
+// system discards where no shell has job control, a handler that returned).
 struct TerminalUser {
   void (*giveBack)(void* data);
-  void (*takeAgain)(void* data);
+  void (*takeAgain)(void* data, bool stopped);
   void* data;
 };
 
@@ -97,7 +99,8 @@ class SignalOwner {
   // handler that returned, with the terminal taken again.
   static void endBy(int signal);
   // Stops the process as Ctrl-Z would, with the terminal given back first;
-  // returns once continued, with the terminal taken again.
+  // returns once continued, or at once where the system discards the stop
+  // (no job control), with the terminal taken again.
   static void stop();
 };
 

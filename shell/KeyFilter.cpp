@@ -60,6 +60,12 @@ int KeyFilter::next(const ByteSource& source, char& out) {
     if (got != 1) {
       return got;
     }
+    if (dropping_) {
+      // Nothing of the paste goes on; its end marker ends the dropping.
+      dropping_ = pasting_;
+      pending_.clear();
+      escapesPending_ = 0;
+    }
   }
 }
 
