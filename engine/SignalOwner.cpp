@@ -158,6 +158,21 @@ int SignalOwner::endingNoted() { return gEnding; }
 
 const sigset_t& SignalOwner::waitMask() { return gWaitMask; }
 
+void SignalOwner::deliverPending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) {
+    return;
+  }
+  const bool any = std::any_of(kOwnedSignals.begin(), kOwnedSignals.end(), [&](int signal) {
+    return sigismember(&pending, signal) == 1 && sigismember(&gWaitMask, signal) == 0;
+  });
+  if (any) {
+    sigset_t former;
+    pthread_sigmask(SIG_SETMASK, &gWaitMask, &former);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+  }
+}
+
 SignalOwner::Block::Block() {
   const sigset_t owned = ownedSet();
   pthread_sigmask(SIG_BLOCK, &owned, &former_);

@@ -63,6 +63,11 @@ class SignalOwner {
   // signals let through, except an ending one found blocked.
   static const sigset_t& waitMask();
 
+  // Lets the signals that came while a Block holds them reach the handler
+  // now, as a wait with waitMask() would. A wait that returns at once
+  // (input ready) leaves them pending.
+  static void deliverPending();
+
   // Blocks the owned signals while it lives, so that none comes between a
   // look at the notes and a wait; the mask found comes back on destruction,
   // and what came meanwhile is noted then.

@@ -101,6 +101,12 @@ std::wstring_view textBefore(const LineInfoW* line, const wchar_t* to) {
   return {line->buffer, static_cast<size_t>(to - line->buffer)};
 }
 
+// Whether a byte of the terminal can be read without waiting.
+bool inputReady() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) == 1;
+}
+
 // A paste under way ends when no byte of it has come for this long.
 constexpr timespec kPasteSilence = {1, 0};
 
@@ -230,7 +236,9 @@ int LineEditor::readByte(char& byte) {
     if (const int ending = SignalOwner::endingNoted(); ending != 0) {
       SignalOwner::endBy(ending);
     }
-    if (interrupted()) {
+    // Ctrl-C acts at once, but between keys while their bytes keep coming,
+    // so that no key of a paste is cut in two.
+    if (interrupted() && !(keys_.insideKey() && inputReady())) {
       errno = EINTR;
       return -1;
     }
@@ -310,12 +318,16 @@ bool LineEditor::waitForInput() {
   // comes between the looks at the notes and the wait.
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const bool pasting = keys_.pasting();
-  const int ready = ::ppoll(&input, 1, pasting ? &kPasteSilence : nullptr, &SignalOwner::waitMask());
+  const int ready =
+      ::ppoll(&input, 1, pasting ? &kPasteSilence : nullptr, &SignalOwner::waitMask());
   if (ready == 0 && pasting) {
     // The paste's end marker never came (a terminal that died mid-paste):
     // the keys that come now are keys again.
     keys_.endPaste();
   }
+  // With input ready the wait returns at once and leaves a signal that came
+  // meanwhile pending: a Ctrl-C in a paste acts now, not once it is read.
+  SignalOwner::deliverPending();
   return ready >= 0;
 }
 
@@ -514,7 +526,7 @@ bool LineEditor::next(std::string& line) {
       SignalOwner::takeInterrupt();
       // Ctrl-C, in whatever state the editor was: the line typed so far is
       // dropped, and the rest of a paste under way; a fresh prompt below.
-      keys_.dropPaste();
+      keys_.dropPaste(/*orNext=*/inputReady());
       const LineInfoW* shown = el_wline(editor_);
       const int width = terminalWidth(editor_);
       const ScreenPlace cursor = placeAfter(promptCells(), textBefore(shown, shown->cursor), width);

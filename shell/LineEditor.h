@@ -49,7 +49,7 @@ class LineEditor {
   bool ready() const { return editor_ != nullptr; }
   // Drops the rest of a paste under way: Ctrl-C came while the statement
   // of one of its lines ran.
-  void dropPaste() { keys_.dropPaste(); }
+  void dropPaste() { keys_.dropPaste(/*orNext=*/false); }
 
   const DBEngine& engine() const { return engine_; }
   const std::string& prompt() const { return prompt_; }
