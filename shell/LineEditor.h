@@ -17,9 +17,9 @@ struct historyW;
 // completion from the statement grammar and the live catalogue, bracketed
 // paste, resizes and job control. Used when standard input is a terminal
 // that can move the cursor, wherever standard output goes: the editor draws
-// on the controlling terminal only. Owns the editor, its history and its
-// stream on the terminal, and reads `engine` only. The signals it acts on
-// are the signal owner's notes.
+// on the terminal only. Owns the editor, its history and its stream on the
+// terminal, and reads `engine` only. The signals it acts on are the signal
+// owner's notes.
 class LineEditor {
  public:
   // True when the shell was built with the editor and standard input is a
