@@ -1,0 +1,56 @@
+#include "shell/ScreenGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// A text after a prompt, and where it ends on a screen of a given width.
+struct PlaceCase {
+  const char* name;
+  int promptCells;
+  std::wstring text;
+  int width;
+  int row;
+  int column;
+};
+
+TEST(ScreenGeometryTest, PlacesFollowTheEditorsLayout) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const PlaceCase cases[] = {
+      {"within the first row", 21, L"SHOW Food", 80, 0, 30},
+      {"a prompt wider than the screen", 21, L"", 10, 2, 1},
+      {"a row filled exactly goes on at the next", 21, std::wstring(9, L'x'), 30, 1, 0},
+      {"wrapped once", 21, std::wstring(20, L'x'), 30, 1, 11},
+      {"a wide character does not split at the edge", 0, L"abc\u8868", 4, 1, 2},
+      {"a control character takes two cells", 0, L"a\x01", 80, 0, 3},
+      {"a tab goes to the next stop", 3, L"\t", 80, 0, 8},
+      {"a tab at the edge wraps", 0, L"abcdef\t", 8, 1, 0},
+      {"a newline starts a row", 5, L"ab\ncd", 80, 1, 2},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenPlace place = placeAfter(c.promptCells, c.text, c.width);
+    EXPECT_EQ(place.row, c.row);
+    EXPECT_EQ(place.column, c.column);
+  }
+}
+
+TEST(ScreenGeometryTest, AQuestionsRowsAndTheMotions) {
+  const std::string question = "Display all 60 possibilities? (y or n)";
+  EXPECT_EQ(rowsBelowStart(question, 80), 0);
+  EXPECT_EQ(rowsBelowStart(question, 30), 1);
+  EXPECT_EQ(rowsBelowStart(question, 38), 0);
+  EXPECT_EQ(rowsBelowStart(question, 37), 1);
+  EXPECT_EQ(rowsBelowStart("", 10), 0);
+  EXPECT_EQ(cursorUp(3), "\x1b[3A");
+  EXPECT_EQ(cursorDown(2), "\x1b[2B");
+  EXPECT_EQ(cursorUp(0), "");
+  EXPECT_EQ(cursorDown(-1), "");
+  EXPECT_EQ(toColumn(0), "\r");
+  EXPECT_EQ(toColumn(21), "\r\x1b[21C");
+}
+
+}  // namespace
