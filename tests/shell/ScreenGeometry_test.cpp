@@ -10,8 +10,8 @@ namespace {
 // A text after a prompt, and where it ends on a screen of a given width.
 struct PlaceCase {
   const char* name;
-  int promptCells;
   std::wstring text;
+  int promptCells;
   int width;
   int row;
   int column;
@@ -20,15 +20,15 @@ struct PlaceCase {
 TEST(ScreenGeometryTest, PlacesFollowTheEditorsLayout) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   const PlaceCase cases[] = {
-      {"within the first row", 21, L"SHOW Food", 80, 0, 30},
-      {"a prompt wider than the screen", 21, L"", 10, 2, 1},
-      {"a row filled exactly goes on at the next", 21, std::wstring(9, L'x'), 30, 1, 0},
-      {"wrapped once", 21, std::wstring(20, L'x'), 30, 1, 11},
-      {"a wide character does not split at the edge", 0, L"abc\u8868", 4, 1, 2},
-      {"a control character takes two cells", 0, L"a\x01", 80, 0, 3},
-      {"a tab goes to the next stop", 3, L"\t", 80, 0, 8},
-      {"a tab at the edge wraps", 0, L"abcdef\t", 8, 1, 0},
-      {"a newline starts a row", 5, L"ab\ncd", 80, 1, 2},
+      {"within the first row", L"SHOW Food", 21, 80, 0, 30},
+      {"a prompt wider than the screen", L"", 21, 10, 2, 1},
+      {"a row filled exactly goes on at the next", std::wstring(9, L'x'), 21, 30, 1, 0},
+      {"wrapped once", std::wstring(20, L'x'), 21, 30, 1, 11},
+      {"a wide character does not split at the edge", L"abc\u8868", 0, 4, 1, 2},
+      {"a control character takes two cells", L"a\x01", 0, 80, 0, 3},
+      {"a tab goes to the next stop", L"\t", 3, 80, 0, 8},
+      {"a tab at the edge wraps", L"abcdef\t", 0, 8, 1, 0},
+      {"a newline starts a row", L"ab\ncd", 5, 80, 1, 2},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
