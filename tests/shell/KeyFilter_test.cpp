@@ -10,16 +10,21 @@
 
 namespace {
 
-// The bytes the filter hands on for `input`, read to its end.
-std::string filtered(KeyFilter& filter, const std::string& input) {
-  size_t at = 0;
-  const KeyFilter::ByteSource source = [&](char& byte) {
+// A source of the bytes of `input` from `at` on, which it advances; 0 at the end.
+KeyFilter::ByteSource sourceOf(const std::string& input, size_t& at) {
+  return [&input, &at](char& byte) {
     if (at == input.size()) {
       return 0;
     }
     byte = input[at++];
     return 1;
   };
+}
+
+// The bytes the filter hands on for `input`, read to its end.
+std::string filtered(KeyFilter& filter, const std::string& input) {
+  size_t at = 0;
+  const KeyFilter::ByteSource source = sourceOf(input, at);
   std::string output;
   char byte = 0;
   int got = 0;
@@ -314,13 +319,7 @@ TEST(KeyFilterTest, ADroppedPasteGoesWholeAndKeysAfterItAct) {
       "\x1b[200~\x01"
       "b\x1b[201~z";
   size_t at = 0;
-  const KeyFilter::ByteSource source = [&](char& byte) {
-    if (at == input.size()) {
-      return 0;
-    }
-    byte = input[at++];
-    return 1;
-  };
+  const KeyFilter::ByteSource source = sourceOf(input, at);
   char byte = 0;
   ASSERT_EQ(filter.next(source, byte), 1);
   EXPECT_EQ(byte, KeyFilter::kQuote);

@@ -31,6 +31,11 @@ start() {
   wait_prompts 1
 }
 # visible: the rows of the window, blanks after each aside, empty rows left out.
+# paste_file NAME: pastes $work/NAME.txt, bracketed, into the session.
+paste_file() {
+  tmux_ load-buffer -b "$1" "$work/$1.txt"
+  tmux_ paste-buffer -p -b "$1" -t "$target"
+}
 visible() { tmux_ capture-pane -p -t "$target" | sed 's/ *$//' | sed '/^$/d'; }
 last_row_is() { [[ $(visible | tail -n 1) == "$1" ]]; }
 visible_count() { visible | grep -cxF -- "$1"; }
@@ -40,11 +45,9 @@ ended_with() { [[ -s "$work/$target.status" && $(cat "$work/$target.status") == 
 # none of it run or typed into the next line, and the editor is as before:
 # Ctrl-A goes to the start of the line, Tab completes.
 start cut 100 40
-for ((i = 1; i <= 3000; ++i)); do
-  echo "INSERT INTO Food VALUES FROM ( \"a$i\" , \"b\" , \"c\" ) ;"
-done >"$work/long.txt"
-tmux_ load-buffer -b long "$work/long.txt"
-tmux_ paste-buffer -p -b long -t "$target"
+# shellcheck disable=SC2046  # one number per line
+printf 'INSERT INTO Food VALUES FROM ( "a%d" , "b" , "c" ) ;\n' $(seq 3000) >"$work/long.txt"
+paste_file long
 wait_prompts 20
 # tmux writes the key after the paste; the terminal, holding the paste's
 # last lines unread, signals Ctrl-C as that key arrives, before the shell
@@ -73,10 +76,9 @@ keys Enter
 wait_within 'TokenList: SHOW  MoarFood  ;' 2
 
 # A pasted Ctrl-C acts as a typed one: the line and the rest of the paste go.
-printf 'SHOW Fo\003od ;\nSHOW MoarFood ;\n' >"$work/ctrl-c.txt"
-tmux_ load-buffer -b ctrlc "$work/ctrl-c.txt"
+printf 'SHOW Fo\003od ;\nSHOW MoarFood ;\n' >"$work/ctrlc.txt"
 shown=$(holding_count 'TokenList: SHOW  MoarFood  ;')
-tmux_ paste-buffer -p -b ctrlc -t "$target"
+paste_file ctrlc
 # The terminal signals as the byte arrives, before or after the shell read
 # the bytes in front of it.
 cut_lines() { screen | sed 's/ *$//' | grep -cE -- "^${kPrompt}(SHOW Fo)?\^C\$"; }
@@ -88,19 +90,16 @@ wait_within 'TokenList: SHOW  Food  ;' 2
   fail "the paste went on after its Ctrl-C"
 # A pasted Ctrl-\ ends the run by SIGQUIT, as a typed one does.
 printf 'SHOW \034Food ;\n' >"$work/quit.txt"
-tmux_ load-buffer -b quit "$work/quit.txt"
-tmux_ paste-buffer -p -b quit -t "$target"
+paste_file quit
 wait_until "the end by a pasted Ctrl-\\" ended_with $((128 + $(kill -l QUIT)))
 
 # The question before a long listing stays through a resize and a continue;
 # the line is drawn once after a continue without a stop and after Ctrl-Z
 # where no shell has job control.
 start ask 30 8
-for ((i = 1; i <= 60; ++i)); do
-  echo "CREATE TABLE T$i ( a INTEGER ) ;"
-done >"$work/many.txt"
-tmux_ load-buffer -b many "$work/many.txt"
-tmux_ paste-buffer -p -b many -t "$target"
+# shellcheck disable=SC2046  # one number per line
+printf 'CREATE TABLE T%d ( a INTEGER ) ;\n' $(seq 60) >"$work/many.txt"
+paste_file many
 wait_prompts 61
 readonly question='Display all 60 possibilities? (y or n)'
 type_text 'SHOW T'
@@ -128,15 +127,8 @@ wait_within 'TokenList: SHOW  Food  ;' 1
 
 # Ctrl-Z and fg at the question under an interactive shell: the question
 # comes back with the line, and its answer acts.
-target=job
-printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
-  "$run_dir" "$work" "$PATH" 'job$ '
-tmux_ new-session -d -s job -x 30 -y 8 "$command" || fail "tmux did not start"
-wait_input 'job$' 1
-type_text "$(printf '%q' "$shell")"
-keys Enter
-wait_prompts 1
-tmux_ paste-buffer -p -b many -t "$target"
+start_under_job_control job 30 8
+paste_file many
 wait_prompts 61
 type_text 'SHOW T'
 keys Tab

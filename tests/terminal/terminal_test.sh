@@ -410,14 +410,7 @@ wait_status "$work/resize.status"
 # Ctrl-Z and fg under an interactive shell: the shell stops with the
 # terminal as it found it; fg draws the prompt and the line again, and the
 # keys act at once.
-target=job
-printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
-  "$work/resize_run" "$work/home" "$PATH" 'job$ '
-tmux_ new-session -d -s job -x 80 -y 20 "$command" || fail "tmux did not start"
-wait_input 'job$' 1
-type_text "$(printf '%q' "$shell")"
-tmux_ send-keys -t job Enter
-wait_prompts 1
+start_under_job_control job 80 20 "$work/resize_run" "$work/home"
 type_text 'SHOW Fod'
 tmux_ send-keys -t job Left
 # The shell must have read the key: what it has not read goes to the shell
@@ -489,12 +482,29 @@ done
 # output to a file. The session is interactive all the same: the editor
 # draws on the terminal, its keys edit (Left, Tab), and the file receives
 # exactly what the same lines piped in print, with no editing sequence.
-target=plain
-printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
-  "$run_dir" "$shell" "$work/plain.out" "$work/plain.status"
-tmux_ new-session -d -s plain -x 100 -y 40 "$command" || fail "tmux did not start"
-prompts=0
-wait_prompts 1
+# start_redirected NAME: a session of the shell with its output in
+# $work/NAME.out, its status in $work/NAME.status once it ends.
+start_redirected() {
+  target=$1
+  printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
+    "$run_dir" "$shell" "$work/$1.out" "$work/$1.status"
+  tmux_ new-session -d -s "$1" -x 100 -y 40 "$command" || fail "tmux did not start"
+  wait_prompts 1
+}
+# enter LINE COUNT: types LINE and Enter, and waits for the COUNT-th prompt.
+enter() {
+  type_text "$1"
+  tmux_ send-keys -t "$target" Enter
+  wait_prompts "$2"
+}
+# ends_at_ctrl_d WHAT: Ctrl-D ends the session with status 0.
+ends_at_ctrl_d() {
+  tmux_ send-keys -t "$target" C-d
+  wait_until "the end of the run $1" test -s "$work/$target.status"
+  [[ $(cat "$work/$target.status") == "status 0" ]] ||
+    fail "the run $1 ended with $(cat "$work/$target.status")"
+}
+start_redirected plain
 type_text 'SHOW MoarFod ;'
 tmux_ send-keys -t "$target" Left Left Left o Enter
 wait_prompts 2
@@ -502,15 +512,10 @@ tmux_ send-keys -t "$target" S H Tab
 type_text 'Food ;'
 tmux_ send-keys -t "$target" Enter
 wait_prompts 3
-type_text 'SAVE plain ;'
-tmux_ send-keys -t "$target" Enter
-wait_prompts 4
+enter 'SAVE plain ;' 4
 wait_input "${kPrompt}SHOW MoarFood ;" 1
 wait_input "${kPrompt}SHOW Food ;" 1
-tmux_ send-keys -t "$target" C-d
-wait_until "the end of the run with its output in a file" test -s "$work/plain.status"
-[[ $(cat "$work/plain.status") == "status 0" ]] ||
-  fail "the run with its output in a file ended with $(cat "$work/plain.status")"
+ends_at_ctrl_d "with its output in a file"
 plain_input=$'SHOW MoarFood ;\nSHOW Food ;\nSAVE plain ;\n'
 mkdir "$work/piped"
 (cd "$work/piped" && printf '%s' "$plain_input" | "$shell" >"$work/piped.out") ||
@@ -521,21 +526,10 @@ cmp "$work/piped/plain.txt" "$run_dir/plain.txt" ||
   fail "the saved log differs from that of the same lines piped in"
 # The statement that would end a piped run is dropped and the session goes
 # on: the file holds its message and what the next line printed.
-target=dropped
-printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
-  "$run_dir" "$shell" "$work/dropped.out" "$work/dropped.status"
-tmux_ new-session -d -s dropped -x 100 -y 40 "$command" || fail "tmux did not start"
-wait_prompts 1
-type_text 'SHOW Nope ;'
-tmux_ send-keys -t "$target" Enter
-wait_prompts 2
-type_text 'SHOW MoarFood ;'
-tmux_ send-keys -t "$target" Enter
-wait_prompts 3
-tmux_ send-keys -t "$target" C-d
-wait_until "the end of the run with a dropped line" test -s "$work/dropped.status"
-[[ $(cat "$work/dropped.status") == "status 0" ]] ||
-  fail "the run with a dropped line ended with $(cat "$work/dropped.status")"
+start_redirected dropped
+enter 'SHOW Nope ;' 2
+enter 'SHOW MoarFood ;' 3
+ends_at_ctrl_d "with a dropped line"
 grep -qxF 'No Relation with this name.' "$work/dropped.out" ||
   fail "the file lacks the message of the dropped line"
 grep -qxF "${kPrompt}TokenList: SHOW  MoarFood  ;  " "$work/dropped.out" ||

@@ -113,3 +113,18 @@ ran() {
   prompts=$((prompts + 1))
   wait_prompts "$prompts"
 }
+
+# start_under_job_control NAME COLUMNS ROWS [DIR [HOME]]: a session of an
+# interactive bash in DIR (run_dir) with HOME (the scratch directory), its
+# prompt "job$ ", that has started the shell; `target` is set to it.
+start_under_job_control() {
+  local command
+  printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
+    "${4:-$run_dir}" "${5:-$work}" "$PATH" 'job$ '
+  target=$1
+  tmux_ new-session -d -s "$1" -x "$2" -y "$3" "$command" || fail "tmux did not start"
+  wait_input 'job$' 1
+  type_text "$(printf '%q' "$shell")"
+  tmux_ send-keys -t "$target" Enter
+  wait_prompts 1
+}
