@@ -109,25 +109,45 @@ int main() {
           });
     } else {
       // A pipe, a file, or a terminal read as plain lines (no editor, or a
-      // terminal it cannot draw on), where Ctrl-C drops the line typed.
-      LineReader input(atTerminal ? std::function<bool()>([] {
+      // terminal it cannot draw on), where Ctrl-C drops the line typed. With
+      // standard output elsewhere the person still sees the prompts, on the
+      // terminal.
+      const bool atPlainTerminal = atTerminal && isatty(STDOUT_FILENO) == 1;
+      std::FILE* terminal = atTerminal && !atPlainTerminal ? std::fopen("/dev/tty", "w") : nullptr;
+      const auto promptOnTerminal = [terminal](const char* before) {
+        std::cout.flush();
+        std::fputs(before, terminal);
+        std::fputs(kPrompt, terminal);
+        std::fflush(terminal);
+      };
+      LineReader input(atTerminal ? std::function<bool()>([&] {
         if (!dbshell::internal::SignalOwner::takeInterrupt()) {
           return false;
         }
-        std::cout << '\n' << kPrompt;
+        if (terminal != nullptr) {
+          promptOnTerminal("\n");
+        } else {
+          std::cout << '\n' << kPrompt;
+        }
         return true;
       })
                                   : std::function<bool()>());
       runLines(
           session,
-          [&input](std::string& line) {
+          [&](std::string& line) {
             std::cout << kPrompt;
+            if (terminal != nullptr) {
+              promptOnTerminal("");
+            }
             return input.next(line);
           },
           [](LineOutcome /*outcome*/) {});
-      if (atTerminal && isatty(STDOUT_FILENO) == 1) {
-        // What follows the run starts on a line of its own, as after the
-        // editor.
+      // What follows the run on the terminal starts on a line of its own,
+      // as after the editor.
+      if (terminal != nullptr) {
+        std::fputs("\n", terminal);
+        std::fclose(terminal);
+      } else if (atPlainTerminal) {
         std::cout << '\n';
       }
       if (input.error() != 0 && !session.outputFailed()) {

@@ -7,7 +7,8 @@
 # resize, a continue and a stop with fg; a continue without a stop, and
 # Ctrl-Z where no shell has job control, leave the line drawn once; under
 # TERM=dumb the shell reads plain lines, sends no escape sequence and keeps
-# the session. Each step waits, with a time limit, for what the screen must
+# the session, and with its output in a file shows the prompts on the
+# terminal and writes the file a piped run writes. Each step waits, with a time limit, for what the screen must
 # show.
 #
 # Usage: [KEEP_TMUX=1] recovery_test.sh DBSHELL HAVE_EDITOR
@@ -161,5 +162,20 @@ keys C-d
 wait_until "the end of the plain run" ended_with 0
 LC_ALL=C grep -q $'\e' "$work/dumb.raw" && fail "an escape sequence was sent under TERM=dumb"
 grep -qaF 'No Relation with this name.' "$work/dumb.raw" || fail "the dropped line printed no message"
+# With the output in a file the prompts still show on the terminal, and the
+# file holds what the same lines piped in print.
+start_redirected dumbfile dumb
+type_text 'SHOW Fo'
+keys C-c
+wait_prompts 2
+type_text 'SHOW Food ;'
+keys Enter
+wait_prompts 3
+keys C-d
+wait_until "the end of the plain run into a file" ended_with 0
+(cd "$work" && printf 'SHOW Food ;\n' | "$shell" >"$work/dumbpiped.out") ||
+  fail "the same line piped in ended with status $?"
+cmp "$work/dumbpiped.out" "$work/dumbfile.out" ||
+  fail "under TERM=dumb the output in a file differs from that of the same line piped in"
 
 echo "PASSED"

@@ -482,15 +482,6 @@ done
 # output to a file. The session is interactive all the same: the editor
 # draws on the terminal, its keys edit (Left, Tab), and the file receives
 # exactly what the same lines piped in print, with no editing sequence.
-# start_redirected NAME: a session of the shell with its output in
-# $work/NAME.out, its status in $work/NAME.status once it ends.
-start_redirected() {
-  target=$1
-  printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
-    "$run_dir" "$shell" "$work/$1.out" "$work/$1.status"
-  tmux_ new-session -d -s "$1" -x 100 -y 40 "$command" || fail "tmux did not start"
-  wait_prompts 1
-}
 # enter LINE COUNT: types LINE and Enter, and waits for the COUNT-th prompt.
 enter() {
   type_text "$1"

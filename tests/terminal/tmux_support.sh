@@ -128,3 +128,15 @@ start_under_job_control() {
   tmux_ send-keys -t "$target" Enter
   wait_prompts 1
 }
+
+# start_redirected NAME [TERM]: a session of the shell under TERM (screen)
+# with its output in $work/NAME.out, its status in $work/NAME.status once it
+# ends; `target` is set to it.
+start_redirected() {
+  local command
+  target=$1
+  printf -v command 'cd %q && TERM=%q %q >%q; echo "status $?" >%q' \
+    "$run_dir" "${2:-screen}" "$shell" "$work/$1.out" "$work/$1.status"
+  tmux_ new-session -d -s "$1" -x 100 -y 40 "$command" || fail "tmux did not start"
+  wait_prompts 1
+}
