@@ -254,11 +254,12 @@ int LineEditor::readByte(char& byte) {
     if (SignalOwner::takeResize() || continued) {
       redrawInPlace();
     }
-    if (!waitForInput()) {
-      if (errno == EINTR) {
-        continue;
-      }
+    const int ready = waitForInput();
+    if (ready < 0 && errno != EINTR) {
       return -1;
+    }
+    if (ready <= 0) {
+      continue;  // A signal, or a paste that ended for silence.
     }
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) {
@@ -313,7 +314,7 @@ bool LineEditor::searching() const {
   return false;
 }
 
-bool LineEditor::waitForInput() {
+int LineEditor::waitForInput() {
   // The caught signals are blocked but while waiting here, so that none
   // comes between the looks at the notes and the wait.
   pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -328,7 +329,7 @@ bool LineEditor::waitForInput() {
   // With input ready the wait returns at once and leaves a signal that came
   // meanwhile pending: a Ctrl-C in a paste acts now, not once it is read.
   SignalOwner::deliverPending();
-  return ready >= 0;
+  return ready;
 }
 
 void LineEditor::redrawInPlace() {
@@ -343,7 +344,7 @@ void LineEditor::redrawInPlace() {
   }
   const LineInfoW* line = el_wline(editor_);
   const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
-  emit("\r" + cursorUp(cursor.row) + "\x1b[J");
+  emit(toPromptStart(cursor) + "\x1b[J");
   el_set(editor_, EL_REFRESH);
 }
 
@@ -375,7 +376,7 @@ void LineEditor::takeTerminalAgain(bool stopped) {
       return;
     }
     const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
-    emit(cursorUp(end.row + (end.column > 0 ? 1 : 0)) + "\r\x1b[J");
+    emit(cursorUp(rowsTaken(end)) + "\r\x1b[J");
     el_set(editor_, EL_REFRESH);
     return;
   }
@@ -394,7 +395,7 @@ void LineEditor::moveBelowLine() {
   const int width = terminalWidth(editor_);
   const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
   const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
-  emit(cursorDown(end.row - cursor.row) + (end.column > 0 ? "\r\n" : "\r"));
+  emit(belowLine(cursor, end));
 }
 
 bool LineEditor::listBelowLine(const std::vector<std::string>& words) {

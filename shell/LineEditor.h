@@ -79,9 +79,10 @@ class LineEditor {
   // Whether Ctrl-C came, as a signal or as a byte, while a line is read.
   bool interrupted() const;
   // Waits for the terminal's input: without end, or for a second while a
-  // paste is under way, after which the paste ends. Returns false on an
-  // error of the wait.
-  bool waitForInput();
+  // paste is under way, after which the paste ends. Returns 1 when a byte
+  // can be read, 0 when the paste ended so, -1 on a signal (EINTR) or an
+  // error.
+  int waitForInput();
   // Draws the prompt and the line anew where they stand (a resize, a
   // continue without a stop), or the question when one waits for its answer.
   void redrawInPlace();

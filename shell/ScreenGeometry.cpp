@@ -58,3 +58,11 @@ std::string cursorUp(int rows) { return rows > 0 ? "\x1b[" + std::to_string(rows
 std::string toColumn(int column) {
   return "\r" + (column > 0 ? "\x1b[" + std::to_string(column) + "C" : std::string());
 }
+
+int rowsTaken(ScreenPlace end) { return end.row + (end.column > 0 ? 1 : 0); }
+
+std::string toPromptStart(ScreenPlace cursor) { return "\r" + cursorUp(cursor.row); }
+
+std::string belowLine(ScreenPlace cursor, ScreenPlace end) {
+  return cursorDown(end.row - cursor.row) + (end.column > 0 ? "\r\n" : "\r");
+}

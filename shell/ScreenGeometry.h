@@ -29,8 +29,17 @@ ScreenPlace placeAfter(int promptCells, std::wstring_view text, int width);
 // on a row of its own (a question below the line).
 int rowsBelowStart(std::string_view text, int width);
 
+// The rows the prompt and the line take when the line ends at `end`: a line
+// that fills its last row exactly has the cursor at the start of the next.
+int rowsTaken(ScreenPlace end);
+
 // The terminal's sequences for moving the cursor `rows` rows down or up
 // (nothing for 0 or less), and to `column` of its row.
 std::string cursorDown(int rows);
 std::string cursorUp(int rows);
 std::string toColumn(int column);
+// From the cursor at `cursor` in the line to the start of the prompt's row.
+std::string toPromptStart(ScreenPlace cursor);
+// From the cursor at `cursor` in the line that ends at `end` to the start of
+// the row below the line.
+std::string belowLine(ScreenPlace cursor, ScreenPlace end);

@@ -38,7 +38,7 @@ TEST(ScreenGeometryTest, PlacesFollowTheEditorsLayout) {
   }
 }
 
-TEST(ScreenGeometryTest, AQuestionsRowsAndTheMotions) {
+TEST(ScreenGeometryTest, RowsAndTheMotionsBetweenPlaces) {
   const std::string question = "Display all 60 possibilities? (y or n)";
   EXPECT_EQ(rowsBelowStart(question, 80), 0);
   EXPECT_EQ(rowsBelowStart(question, 30), 1);
@@ -51,6 +51,13 @@ TEST(ScreenGeometryTest, AQuestionsRowsAndTheMotions) {
   EXPECT_EQ(cursorDown(-1), "");
   EXPECT_EQ(toColumn(0), "\r");
   EXPECT_EQ(toColumn(21), "\r\x1b[21C");
+  // The line's rows, and the motions to its start and below it.
+  EXPECT_EQ(rowsTaken({1, 5}), 2);
+  EXPECT_EQ(rowsTaken({1, 0}), 1);
+  EXPECT_EQ(toPromptStart({2, 7}), "\r\x1b[2A");
+  EXPECT_EQ(toPromptStart({0, 7}), "\r");
+  EXPECT_EQ(belowLine({0, 30}, {2, 4}), "\x1b[2B\r\n");
+  EXPECT_EQ(belowLine({1, 3}, {2, 0}), "\x1b[1B\r");
 }
 
 }  // namespace

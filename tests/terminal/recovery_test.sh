@@ -67,7 +67,7 @@ wait_within 'TokenList: SHOW  MoarFood  ;' 1
 [[ $(holding_count 'a3000') == 0 ]] || fail "the paste's last line ran after Ctrl-C"
 
 # A paste whose end marker never comes: after a second without a byte the
-# keys are keys again, and Tab completes.
+# keys are keys again: Tab completes, Ctrl-C acts.
 keys -H 1b 5b 32 30 30 7e
 type_text 'SHOW Mo'
 sleep 1.5
@@ -75,15 +75,22 @@ keys Tab
 type_text ';'
 keys Enter
 wait_within 'TokenList: SHOW  MoarFood  ;' 2
+# Ctrl-C after such a second acts at once, before any other key.
+keys -H 1b 5b 32 30 30 7e
+type_text 'SHOW Fo'
+sleep 1.5
+keys C-c
+wait_input "${kPrompt}SHOW Fo^C" 1
 
 # A pasted Ctrl-C acts as a typed one: the line and the rest of the paste go.
 printf 'SHOW Fo\003od ;\nSHOW MoarFood ;\n' >"$work/ctrlc.txt"
-shown=$(holding_count 'TokenList: SHOW  MoarFood  ;')
-paste_file ctrlc
 # The terminal signals as the byte arrives, before or after the shell read
 # the bytes in front of it.
 cut_lines() { screen | sed 's/ *$//' | grep -cE -- "^${kPrompt}(SHOW Fo)?\^C\$"; }
-wait_until "the prompt cut by a pasted Ctrl-C" at_least 1 cut_lines
+shown=$(holding_count 'TokenList: SHOW  MoarFood  ;')
+cut_before=$(cut_lines)
+paste_file ctrlc
+wait_until "the prompt cut by a pasted Ctrl-C" at_least $((cut_before + 1)) cut_lines
 type_text 'SHOW Food ;'
 keys Enter
 wait_within 'TokenList: SHOW  Food  ;' 2
