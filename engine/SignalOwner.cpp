@@ -160,6 +160,21 @@ int SignalOwner::endingNoted() { return gEnding; }
 
 const sigset_t& SignalOwner::waitMask() { return gWaitMask; }
 
+void SignalOwner::deliverPending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) {
+    return;
+  }
+  const bool any = std::any_of(kOwnedSignals.begin(), kOwnedSignals.end(), [&](int signal) {
+    return sigismember(&pending, signal) == 1 && sigismember(&gWaitMask, signal) == 0;
+  });
+  if (any) {
+    sigset_t former;
+    pthread_sigmask(SIG_SETMASK, &gWaitMask, &former);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+  }
+}
+
 SignalOwner::Block::Block() {
   const sigset_t owned = ownedSet();
   pthread_sigmask(SIG_BLOCK, &owned, &former_);
@@ -197,9 +212,9 @@ void giveTerminalBack() {
   }
 }
 
-void takeTerminalAgain() {
+void takeTerminalAgain(bool stopped) {
   if (gTerminalUser != nullptr) {
-    gTerminalUser->takeAgain(gTerminalUser->data);
+    gTerminalUser->takeAgain(gTerminalUser->data, stopped);
   }
 }
 
@@ -217,18 +232,21 @@ void SignalOwner::endBy(int signal) {
   } else {
     raise(signal);
   }
-  takeTerminalAgain();
+  takeTerminalAgain(/*stopped=*/false);
 }
 
 void SignalOwner::stop() {
   gNotes[kStop] = 0;
   giveTerminalBack();
+  gNotes[kContinue] = 0;
   if (gInstalled != 0 && gCaught[kStop]) {
     deliverAsFound(SIGTSTP);
   }
-  // The continue that ended the stop is acted on here.
+  // Only a stop that happened ends with a continue, acted on here; without
+  // job control the system discards the stop and the process goes on.
+  const bool stopped = gNotes[kContinue] != 0;
   gNotes[kContinue] = 0;
-  takeTerminalAgain();
+  takeTerminalAgain(stopped);
 }
 
 }  // namespace internal

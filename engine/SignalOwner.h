@@ -18,11 +18,13 @@ inline constexpr std::array<int, 7> kOwnedSignals = {SIGINT,  SIGWINCH, SIGTSTP,
 inline constexpr size_t kFirstEndingSignal = 4;
 
 // What has the terminal while a signal may end or stop the process:
-// `giveBack(data)` gives the terminal back first, and `takeAgain(data)`
-// takes it again if the process goes on.
+// `giveBack(data)` gives the terminal back first, and `takeAgain(data,
+// stopped)` takes it again if the process goes on: `stopped` when it was
+// stopped and continued, false when it went on at once (a stop that the
+// system discards where no shell has job control, a handler that returned).
 struct TerminalUser {
   void (*giveBack)(void* data);
-  void (*takeAgain)(void* data);
+  void (*takeAgain)(void* data, bool stopped);
   void* data;
 };
 
@@ -63,6 +65,11 @@ class SignalOwner {
   // signals let through, except an ending one found blocked.
   static const sigset_t& waitMask();
 
+  // Lets the signals that came while a Block holds them reach the handler
+  // now, as a wait with waitMask() would. A wait that returns at once
+  // (input ready) leaves them pending.
+  static void deliverPending();
+
   // Blocks the owned signals while it lives, so that none comes between a
   // look at the notes and a wait; the mask found comes back on destruction,
   // and what came meanwhile is noted then.
@@ -99,7 +106,8 @@ class SignalOwner {
   // handler that returned, with the terminal taken again.
   static void endBy(int signal);
   // Stops the process as Ctrl-Z would, with the terminal given back first;
-  // returns once continued, with the terminal taken again.
+  // returns once continued, or at once where the system discards the stop
+  // (no job control), with the terminal taken again.
   static void stop();
 };
 

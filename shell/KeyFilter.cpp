@@ -36,6 +36,15 @@ std::vector<std::string> boundSequences() {
 KeyFilter::KeyFilter(std::vector<std::string> known, char quote)
     : known_(std::move(known)), quote_(quote) {}
 
+void KeyFilter::dropPaste(bool orNext) {
+  dropping_ = pasting_ || orNext;
+  if (dropping_) {
+    pending_.clear();
+    pendingAt_ = 0;
+    escapesPending_ = 0;
+  }
+}
+
 int KeyFilter::pull(const ByteSource& source, char& out) {
   if (readAhead_) {
     out = *readAhead_;
@@ -56,9 +65,19 @@ int KeyFilter::next(const ByteSource& source, char& out) {
       out = pending_[pendingAt_++];
       return 1;
     }
+    const bool wasPasting = pasting_;
     const int got = readKey(source);
+    insideKey_ = false;
     if (got != 1) {
       return got;
+    }
+    if (dropping_ && !wasPasting && !pasting_) {
+      dropping_ = false;  // A key, not a paste: it goes on.
+    } else if (dropping_) {
+      // Nothing of the paste goes on; its end marker ends the dropping.
+      dropping_ = pasting_;
+      pending_.clear();
+      escapesPending_ = 0;
     }
   }
 }
@@ -144,6 +163,7 @@ int KeyFilter::readKey(const ByteSource& source) {
   if (got != 1) {
     return got;
   }
+  insideKey_ = true;
   if (c == '\0') {
     return 1;  // Ctrl-Space, or a NUL in pasted text: nothing.
   }

@@ -92,6 +92,19 @@ class KeyFilter {
 
   // True between the start and the end marker of a bracketed paste.
   bool pasting() const { return pasting_; }
+  // Drops every byte of the paste under way up to its end marker, the
+  // marker included (the rest of a paste cut short by Ctrl-C). With
+  // `orNext`, a paste that starts with the next key goes too (its bytes came
+  // before the Ctrl-C was acted on); a key of another kind stops that.
+  void dropPaste(bool orNext);
+  // True while a key is being read: the source has given some of its bytes.
+  bool insideKey() const { return insideKey_; }
+  // Ends the paste under way as if its end marker had come: for a paste
+  // whose marker never comes.
+  void endPaste() {
+    pasting_ = false;
+    dropping_ = false;
+  }
 
  private:
   // A control sequence longer than this is no key of the editor's.
@@ -116,6 +129,8 @@ class KeyFilter {
   char quote_;
   bool searching_ = false;
   bool pasting_ = false;
+  bool dropping_ = false;
+  bool insideKey_ = false;
   // What goes to the editor of the key read last, handed out one byte at a
   // time: Escapes as a count (a run of them may be long), then the key.
   size_t escapesPending_ = 0;

@@ -16,7 +16,9 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "engine/SignalOwner.h"
 #include "language/TokenViews.h"
 #include "shell/Completion.h"
+#include "shell/ScreenGeometry.h"
 
 using dbshell::internal::isTokenBlank;
 using dbshell::internal::kTokenBlanks;
@@ -54,12 +57,6 @@ constexpr const wchar_t* kSearchPrompts[] = {L"\nbck:", L"\nbck?", L"\nfwd:", L"
 // The search text is shorter than this, with its prompt.
 constexpr size_t kSearchTail = 1100;
 
-// Writes `text` to the terminal after what the editor wrote to it.
-void emit(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 LineEditor* editorOf(EditLine* editor) {
   void* data = nullptr;
   el_get(editor, EL_CLIENTDATA, &data);
@@ -75,57 +72,6 @@ char* promptOf(EditLine* editor) {
 // language's blanks, all of which are ASCII.
 bool isSeparator(wchar_t c) { return c >= 0 && c < 0x80 && isTokenBlank(static_cast<char>(c)); }
 
-// The columns the editor gives a character on screen: a control character
-// shows as "^X", a character it cannot print as "\U+XXXX".
-int cellsOf(wchar_t c) {
-  if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
-    return 2;
-  }
-  if (std::iswprint(static_cast<wint_t>(c)) != 0) {
-    return std::max(::wcwidth(c), 0);
-  }
-  return c > 0xffff ? 8 : 7;
-}
-
-// The editor shows a tab as blanks to the next multiple of this column.
-constexpr int kTabStop = 8;
-
-// The row and column, counted from the prompt's start, of the position the
-// text from `from` to `to` ends at, on a screen `width` columns wide, as the
-// editor lays it out: a row that is full goes on at the next one, a newline
-// starts one.
-struct Place {
-  int row = 0;
-  int column = 0;
-};
-Place placeAfter(int promptCells, const wchar_t* from, const wchar_t* to, int width) {
-  Place place{promptCells / width, promptCells % width};
-  for (const wchar_t* c = from; c < to; ++c) {
-    if (*c == L'\n') {
-      place = {place.row + 1, 0};
-      continue;
-    }
-    if (*c == L'\t') {
-      // Blanks to the next tab stop, each wrapping as a character would.
-      do {
-        if (++place.column >= width) {
-          place = {place.row + 1, 0};
-        }
-      } while (place.column % kTabStop != 0);
-      continue;
-    }
-    const int cells = cellsOf(*c);
-    if (place.column + cells > width) {
-      place = {place.row + 1, 0};
-    }
-    place.column += cells;
-    if (place.column >= width) {
-      place = {place.row + 1, 0};
-    }
-  }
-  return place;
-}
-
 int terminalWidth(EditLine* editor) {
   int columns = 0;
   el_get(editor, EL_GETTC, "co", &columns);
@@ -138,11 +84,31 @@ int terminalHeight(EditLine* editor) {
   return lines > 1 ? lines : 24;
 }
 
-std::string cursorDown(int rows) { return rows > 0 ? "\x1b[" + std::to_string(rows) + "B" : ""; }
-std::string cursorUp(int rows) { return rows > 0 ? "\x1b[" + std::to_string(rows) + "A" : ""; }
-std::string toColumn(int column) {
-  return "\r" + (column > 0 ? "\x1b[" + std::to_string(column) + "C" : std::string());
+// Whether the terminal has every capability the editor's drawing needs.
+bool canDraw(EditLine* editor) {
+  for (const char* capability : {"up", "nd", "ce", "cd"}) {
+    char* sequence = nullptr;
+    if (el_get(editor, EL_GETTC, capability, &sequence) != 0 || sequence == nullptr ||
+        *sequence == '\0') {
+      return false;
+    }
+  }
+  return true;
 }
+
+// The line's text from its start to `to`.
+std::wstring_view textBefore(const LineInfoW* line, const wchar_t* to) {
+  return {line->buffer, static_cast<size_t>(to - line->buffer)};
+}
+
+// Whether a byte of the terminal can be read without waiting.
+bool inputReady() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) == 1;
+}
+
+// A paste under way ends when no byte of it has come for this long.
+constexpr timespec kPasteSilence = {1, 0};
 
 // The bytes of the editor's characters, raw bytes as they came.
 std::string toBytes(const wchar_t* from, const wchar_t* to) {
@@ -224,7 +190,16 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
 
 }  // namespace
 
-bool LineEditor::usable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+bool LineEditor::usable() {
+  const char* type = std::getenv("TERM");
+  return isatty(STDIN_FILENO) == 1 && type != nullptr && *type != '\0' &&
+         std::strcmp(type, "dumb") != 0;
+}
+
+void LineEditor::emit(const std::string& text) {
+  std::fputs(text.c_str(), terminal_);
+  std::fflush(terminal_);
+}
 
 int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   LineEditor* self = editorOf(editor);
@@ -261,27 +236,30 @@ int LineEditor::readByte(char& byte) {
     if (const int ending = SignalOwner::endingNoted(); ending != 0) {
       SignalOwner::endBy(ending);
     }
-    if (interrupted()) {
+    // Ctrl-C acts at once, but between keys while their bytes keep coming,
+    // so that no key of a paste is cut in two.
+    if (interrupted() && !(keys_.insideKey() && inputReady())) {
       errno = EINTR;
       return -1;
-    }
-    if (SignalOwner::takeResize()) {
-      redrawForNewWidth();
     }
     if (SignalOwner::takeStopRequest()) {
       SignalOwner::stop();
     }
-    if (SignalOwner::takeContinued()) {
-      resume();
+    // A continue without a stop of the shell's own: the terminal may have
+    // been set otherwise meanwhile.
+    const bool continued = SignalOwner::takeContinued();
+    if (continued) {
+      prepareTerminal();
     }
-    // The caught signals are blocked but while waiting here, so that none
-    // comes between the checks above and the wait.
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&input, 1, nullptr, &SignalOwner::waitMask()) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
+    if (SignalOwner::takeResize() || continued) {
+      redrawInPlace();
+    }
+    const int ready = waitForInput();
+    if (ready < 0 && errno != EINTR) {
       return -1;
+    }
+    if (ready <= 0) {
+      continue;  // A signal, or a paste that ended for silence.
     }
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) {
@@ -336,58 +314,105 @@ bool LineEditor::searching() const {
   return false;
 }
 
-void LineEditor::redrawForNewWidth() {
+int LineEditor::waitForInput() {
+  // The caught signals are blocked but while waiting here, so that none
+  // comes between the looks at the notes and the wait.
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const bool pasting = keys_.pasting();
+  const int ready =
+      ::ppoll(&input, 1, pasting ? &kPasteSilence : nullptr, &SignalOwner::waitMask());
+  if (ready == 0 && pasting) {
+    // The paste's end marker never came (a terminal that died mid-paste):
+    // the keys that come now are keys again.
+    keys_.endPaste();
+  }
+  // With input ready the wait returns at once and leaves a signal that came
+  // meanwhile pending: a Ctrl-C in a paste acts now, not once it is read.
+  SignalOwner::deliverPending();
+  return ready;
+}
+
+void LineEditor::redrawInPlace() {
   // The terminal has rewrapped the line to the new width, the cursor with
-  // it: back to the prompt's start, clear what is below, and draw anew.
+  // it: back to the prompt's start (or the question's), clear what is
+  // below, and draw anew.
   el_resize(editor_);
+  const int width = terminalWidth(editor_);
+  if (!question_.empty()) {
+    emit("\r" + cursorUp(rowsBelowStart(question_, width)) + "\x1b[J" + question_);
+    return;
+  }
   const LineInfoW* line = el_wline(editor_);
-  const int promptCells = static_cast<int>(prompt_.size());
-  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, terminalWidth(editor_));
-  emit("\r" + cursorUp(cursor.row) + "\x1b[J");
+  const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
+  emit(toPromptStart(cursor) + "\x1b[J");
   el_set(editor_, EL_REFRESH);
 }
 
 void LineEditor::giveTerminalBack() {
-  moveBelowLine();
+  if (question_.empty()) {
+    moveBelowLine();
+  } else {
+    emit("\r\n");
+  }
   emit(kPasteOff);
   el_set(editor_, EL_PREP_TERM, 0);
 }
 
-void LineEditor::takeTerminalAgain() { resume(); }
-
-void LineEditor::resume() {
+void LineEditor::prepareTerminal() {
   el_set(editor_, EL_PREP_TERM, 1);
-  el_resize(editor_);
   emit(kPasteOn);
-  el_set(editor_, EL_REFRESH);
 }
+
+void LineEditor::takeTerminalAgain(bool stopped) {
+  prepareTerminal();
+  el_resize(editor_);
+  if (!stopped) {
+    // Nothing was written below: back up to where the line or the question
+    // starts and draw it there again.
+    const int width = terminalWidth(editor_);
+    const LineInfoW* line = el_wline(editor_);
+    if (!question_.empty()) {
+      emit(cursorUp(rowsBelowStart(question_, width) + 1) + "\r\x1b[J" + question_);
+      return;
+    }
+    const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
+    emit(cursorUp(rowsTaken(end)) + "\r\x1b[J");
+    el_set(editor_, EL_REFRESH);
+    return;
+  }
+  // After a stop the job's shell wrote below; the line goes after that.
+  el_set(editor_, EL_REFRESH);
+  if (!question_.empty()) {
+    moveBelowLine();
+    emit(question_);
+  }
+}
+
+int LineEditor::promptCells() const { return static_cast<int>(prompt_.size()); }
 
 void LineEditor::moveBelowLine() {
   const LineInfoW* line = el_wline(editor_);
   const int width = terminalWidth(editor_);
-  const int promptCells = static_cast<int>(prompt_.size());
-  const Place cursor = placeAfter(promptCells, line->buffer, line->cursor, width);
-  const Place end = placeAfter(promptCells, line->buffer, line->lastchar, width);
-  emit(cursorDown(end.row - cursor.row) + (end.column > 0 ? "\r\n" : "\r"));
+  const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
+  const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
+  emit(belowLine(cursor, end));
 }
 
 bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
-  const int width = terminalWidth(editor_);
-  const std::string listing = listInColumns(words, width);
+  const std::string listing = listInColumns(words, terminalWidth(editor_));
 
   const auto rows = std::count(listing.begin(), listing.end(), '\n');
   moveBelowLine();
   if (rows >= terminalHeight(editor_)) {
-    const std::string question =
-        "Display all " + std::to_string(words.size()) + " possibilities? (y or n)";
-    emit(question);
+    question_ = "Display all " + std::to_string(words.size()) + " possibilities? (y or n)";
+    emit(question_);
     wchar_t answer = 0;
     while (true) {
       if (el_wgetc(editor_, &answer) != 1) {
         // The question goes; the cursor stays at the start of its first
         // row, the first below the line.
-        const int rows = static_cast<int>(question.size() - 1) / width;
-        emit(cursorUp(rows) + "\r\x1b[J");
+        emit(cursorUp(rowsBelowStart(question_, terminalWidth(editor_))) + "\r\x1b[J");
+        question_.clear();
         return false;
       }
       if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' || answer == L'N' ||
@@ -395,6 +420,7 @@ bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
         break;
       }
     }
+    question_.clear();
     emit("\n");
     if (answer != L'y' && answer != L'Y' && answer != L' ') {
       return true;
@@ -413,16 +439,29 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   if (locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
-  // Messages of the editor (an unknown terminal type) go to standard output
-  // too, where all output goes, after what the shell printed before.
+  // The editor draws on the terminal, and only there: on standard output
+  // when that is the terminal, so that one descriptor keeps all in order,
+  // on the controlling terminal when standard output goes elsewhere. Its
+  // messages (an unknown terminal type) go there too, after what the shell
+  // printed before.
   std::cout.flush();
-  editor_ = el_init("dbshell", stdin, stdout, stdout);
+  terminal_ = isatty(STDOUT_FILENO) == 1 ? stdout : std::fopen("/dev/tty", "w");
+  if (terminal_ == nullptr) {
+    return;
+  }
+  editor_ = el_init("dbshell", stdin, terminal_, terminal_);
   history_ = history_winit();
-  if (editor_ == nullptr || history_ == nullptr) {
-    // No editor (no memory, a terminal it cannot set up): ready() says so.
+  if (editor_ == nullptr || history_ == nullptr || !canDraw(editor_)) {
+    // No editor (no memory, a terminal it cannot set up or draw on):
+    // ready() says so.
     release();
     return;
   }
+  // The terminal keeps its signal keys and Ctrl-S, and keeps the bytes it
+  // holds when one of them acts, so that a paste cut short still brings its
+  // end marker.
+  el_set(editor_, EL_SETTY, "-d", "+isig", "+ixon", "+noflsh", nullptr);
+  el_set(editor_, EL_SETTY, "-x", "+noflsh", nullptr);
   HistEventW event;
   history_w(history_, &event, H_SETSIZE, kHistorySize);
   el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
@@ -452,6 +491,10 @@ void LineEditor::release() {
     history_wend(history_);
     history_ = nullptr;
   }
+  if (terminal_ != nullptr && terminal_ != stdout) {
+    std::fclose(terminal_);
+  }
+  terminal_ = nullptr;
 }
 
 bool LineEditor::next(std::string& line) {
@@ -483,12 +526,12 @@ bool LineEditor::next(std::string& line) {
       // one: it is taken here, never lost.
       SignalOwner::takeInterrupt();
       // Ctrl-C, in whatever state the editor was: the line typed so far is
-      // dropped; a fresh prompt below it.
+      // dropped, and the rest of a paste under way; a fresh prompt below.
+      keys_.dropPaste(/*orNext=*/inputReady());
       const LineInfoW* shown = el_wline(editor_);
       const int width = terminalWidth(editor_);
-      const int promptCells = static_cast<int>(prompt_.size());
-      const Place cursor = placeAfter(promptCells, shown->buffer, shown->cursor, width);
-      const Place end = placeAfter(promptCells, shown->buffer, shown->lastchar, width);
+      const ScreenPlace cursor = placeAfter(promptCells(), textBefore(shown, shown->cursor), width);
+      const ScreenPlace end = placeAfter(promptCells(), textBefore(shown, shown->lastchar), width);
       // When a key's function failed on it (the search, Ctrl-V, the
       // question before a listing), the editor has already gone to a row
       // below the line; otherwise the cursor is where it was in the line.
@@ -523,7 +566,7 @@ bool LineEditor::next(std::string& line) {
 
 #else  // !DBSHELL_HAVE_LIBEDIT
 
-// Built without the editor: the shell always reads as from a pipe.
+// Built without the editor: the shell always reads plain lines.
 bool LineEditor::usable() { return false; }
 
 LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
@@ -537,7 +580,7 @@ bool LineEditor::interrupted() const { return false; }
 
 void LineEditor::giveTerminalBack() {}
 
-void LineEditor::takeTerminalAgain() {}
+void LineEditor::takeTerminalAgain(bool /*stopped*/) {}
 
 bool LineEditor::next(std::string& line) {
   line.clear();
@@ -547,5 +590,7 @@ bool LineEditor::next(std::string& line) {
 bool LineEditor::listBelowLine(const std::vector<std::string>& /*words*/) { return false; }
 
 void LineEditor::moveBelowLine() {}
+
+void LineEditor::emit(const std::string& /*text*/) {}
 
 #endif  // DBSHELL_HAVE_LIBEDIT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -14,13 +15,15 @@ struct historyW;
 // Reads the lines typed at a terminal through an editor: cursor keys and
 // word motions, a history of this run's lines kept in memory only, Tab
 // completion from the statement grammar and the live catalogue, bracketed
-// paste, resizes and job control. Used only when standard input and
-// standard output are both terminals; owns the editor and its history, and
-// reads `engine` only. The signals it acts on are the signal owner's notes.
+// paste, resizes and job control. Used when standard input is a terminal
+// that can move the cursor, wherever standard output goes: the editor draws
+// on the terminal only. Owns the editor, its history and its stream on the
+// terminal, and reads `engine` only. The signals it acts on are the signal
+// owner's notes.
 class LineEditor {
  public:
-  // True when the shell was built with the editor and standard input and
-  // standard output are both terminals.
+  // True when the shell was built with the editor and standard input is a
+  // terminal whose type is known and not "dumb".
   static bool usable();
 
   // REQUIRES: a SignalOwner lives as long as the editor.
@@ -39,9 +42,14 @@ class LineEditor {
   // signal mask it found and with bracketed paste off.
   // REQUIRES: ready().
   bool next(std::string& line);
-  // Whether the editor could be set up; when not, the terminal is read as a
-  // pipe is.
+  // Whether the editor could be set up on a terminal that has every
+  // capability it needs (moving the cursor up and right, clearing to the
+  // end of the line and of the screen); when not, the terminal is read as
+  // plain lines.
   bool ready() const { return editor_ != nullptr; }
+  // Drops the rest of a paste under way: Ctrl-C came while the statement
+  // of one of its lines ran.
+  void dropPaste() { keys_.dropPaste(/*orNext=*/false); }
 
   const DBEngine& engine() const { return engine_; }
   const std::string& prompt() const { return prompt_; }
@@ -51,6 +59,8 @@ class LineEditor {
   bool listBelowLine(const std::vector<std::string>& words);
   // Moves the cursor below the line being edited, to the start of a row.
   void moveBelowLine();
+  // Writes `text` to the terminal after what the editor wrote to it.
+  void emit(const std::string& text);
 
  private:
   // The editor's source of characters: the terminal's bytes through keys_,
@@ -68,20 +78,35 @@ class LineEditor {
 
   // Whether Ctrl-C came, as a signal or as a byte, while a line is read.
   bool interrupted() const;
-  // What a resize and a continue after a stop do while a line is read.
-  void redrawForNewWidth();
-  void resume();
+  // Waits for the terminal's input: without end, or for a second while a
+  // paste is under way, after which the paste ends. Returns 1 when a byte
+  // can be read, 0 when the paste ended so, -1 on a signal (EINTR) or an
+  // error.
+  int waitForInput();
+  // Draws the prompt and the line anew where they stand (a resize, a
+  // continue without a stop), or the question when one waits for its answer.
+  void redrawInPlace();
   // Before and after a stop or an end by a signal while a line is read:
-  // bracketed paste off and the terminal's settings back, and again on.
+  // bracketed paste off and the terminal's settings back, and again on,
+  // with the line drawn below what the job's shell wrote after a stop, in
+  // place otherwise.
   void giveTerminalBack();
-  void takeTerminalAgain();
-  // Ends the editor and its history, where they were set up.
+  void takeTerminalAgain(bool stopped);
+  // The terminal's settings for editing, bracketed paste on.
+  void prepareTerminal();
+  // The cells the prompt takes.
+  int promptCells() const;
+  // Ends the editor, its history and its terminal stream, where set up.
   void release();
 
   const DBEngine& engine_;
   std::string prompt_;
   editline* editor_ = nullptr;
   historyW* history_ = nullptr;
+  // Where the editor draws: standard output or the controlling terminal.
+  std::FILE* terminal_ = nullptr;
+  // The question before a long listing while it waits for its answer.
+  std::string question_;
   KeyFilter keys_;
   // Bytes of a character not complete yet, and decoded characters not yet
   // handed to the editor.
@@ -92,5 +117,6 @@ class LineEditor {
   // Registered with the signal owner while a line is read.
   dbshell::internal::TerminalUser terminalUser_{
       [](void* self) { static_cast<LineEditor*>(self)->giveTerminalBack(); },
-      [](void* self) { static_cast<LineEditor*>(self)->takeTerminalAgain(); }, this};
+      [](void* self, bool stopped) { static_cast<LineEditor*>(self)->takeTerminalAgain(stopped); },
+      this};
 };

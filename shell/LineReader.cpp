@@ -39,7 +39,13 @@ bool LineReader::next(std::string& line) {
       }
       begin_ = end_;
     }
-    if (atEnd_ || !fill()) {
+    const bool filled = !atEnd_ && fill();
+    if (dropLine_) {
+      dropLine_ = false;
+      line.clear();
+      readAny = false;
+    }
+    if (!filled) {
       atEnd_ = true;
       if (error_ != 0) {
         line.clear();
@@ -78,6 +84,10 @@ bool LineReader::fill() {
       return true;
     }
     if (got < 0 && errno == EINTR) {
+      if (interrupted_ && interrupted_()) {
+        dropLine_ = true;
+        std::cout.flush();
+      }
       continue;
     }
     if (got < 0) {

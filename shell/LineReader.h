@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reads standard input line by line through its own buffer, so that standard
@@ -9,6 +11,12 @@
 // A read error ends the input and is kept for the caller to report.
 class LineReader {
  public:
+  // `interrupted` is asked after a read that a signal interrupted; when it
+  // returns true (Ctrl-C at a terminal), the line read so far is dropped and
+  // the reading goes on. Empty: the reading goes on at once.
+  explicit LineReader(std::function<bool()> interrupted = {})
+      : interrupted_(std::move(interrupted)) {}
+
   // Reads the next line, without its "\n", into `line`. Returns false at end
   // of input or on a read error. A last line without "\n" still counts; a
   // line cut short by a read error does not, and `line` is left empty.
@@ -32,4 +40,7 @@ class LineReader {
   size_t end_ = 0;
   bool atEnd_ = false;
   int error_ = 0;
+  std::function<bool()> interrupted_;
+  // The line read so far is to be dropped.
+  bool dropLine_ = false;
 };

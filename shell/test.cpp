@@ -1,9 +1,12 @@
 // The interactive shell: builds the sample database, prints it, then reads
 // statements from standard input one line at a time until the input ends.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -35,10 +38,10 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
 }
 
 // Runs each line that `readLine` reads until the input ends or standard
-// output fails. A line read after output failed is not run: the read flushed
-// what came before it.
-template <class ReadLine>
-void runLines(Session& session, ReadLine readLine) {
+// output fails, telling `ran` what became of each. A line read after output
+// failed is not run: the read flushed what came before it.
+template <class ReadLine, class Ran>
+void runLines(Session& session, ReadLine readLine, Ran ran) {
   std::string line;
   while (!session.outputFailed()) {
     bool read = false;
@@ -51,7 +54,7 @@ void runLines(Session& session, ReadLine readLine) {
     if (!read || session.outputFailed()) {
       return;
     }
-    session.run(line);
+    ran(session.run(line));
   }
 }
 
@@ -68,7 +71,8 @@ int main() {
 
   std::set_new_handler(&startUpOutOfMemory);
   DBEngine engine;
-  const bool atTerminal = LineEditor::usable();
+  // Standard input a terminal: a person types, wherever the output goes.
+  const bool atTerminal = isatty(STDIN_FILENO) == 1;
   // At a terminal one owner has the signals for the whole run.
   std::optional<dbshell::internal::SignalOwner> signals;
   if (atTerminal) {
@@ -82,19 +86,70 @@ int main() {
   std::set_new_handler(nullptr);
   try {
     std::optional<LineEditor> editor;
-    if (atTerminal) {
+    if (atTerminal && LineEditor::usable()) {
       editor.emplace(engine, kPrompt);
     }
     if (editor && editor->ready()) {
-      // A person at a terminal: the editor shows the prompt and reads the line.
-      runLines(session, [&editor](std::string& line) { return editor->next(line); });
+      // A person at a terminal: the editor shows the prompt and reads the
+      // line on the terminal. Standard output elsewhere gets the prompt a
+      // piped run prints, once per line read, and none of the editing.
+      const bool outputElsewhere = isatty(STDOUT_FILENO) != 1;
+      runLines(
+          session,
+          [&editor, outputElsewhere](std::string& line) {
+            if (outputElsewhere) {
+              std::cout << kPrompt;
+            }
+            return editor->next(line);
+          },
+          [&editor](LineOutcome outcome) {
+            if (outcome == LineOutcome::kInterrupted) {
+              editor->dropPaste();
+            }
+          });
     } else {
-      // A pipe, a file, or a terminal the editor could not be set up on.
-      LineReader input;
-      runLines(session, [&input](std::string& line) {
-        std::cout << kPrompt;
-        return input.next(line);
-      });
+      // A pipe, a file, or a terminal read as plain lines (no editor, or a
+      // terminal it cannot draw on), where Ctrl-C drops the line typed. With
+      // standard output elsewhere the person still sees the prompts, on the
+      // terminal.
+      const bool atPlainTerminal = atTerminal && isatty(STDOUT_FILENO) == 1;
+      std::FILE* terminal = atTerminal && !atPlainTerminal ? std::fopen("/dev/tty", "w") : nullptr;
+      const auto promptOnTerminal = [terminal](const char* before) {
+        std::cout.flush();
+        std::fputs(before, terminal);
+        std::fputs(kPrompt, terminal);
+        std::fflush(terminal);
+      };
+      LineReader input(atTerminal ? std::function<bool()>([&] {
+        if (!dbshell::internal::SignalOwner::takeInterrupt()) {
+          return false;
+        }
+        if (terminal != nullptr) {
+          promptOnTerminal("\n");
+        } else {
+          std::cout << '\n' << kPrompt;
+        }
+        return true;
+      })
+                                  : std::function<bool()>());
+      runLines(
+          session,
+          [&](std::string& line) {
+            std::cout << kPrompt;
+            if (terminal != nullptr) {
+              promptOnTerminal("");
+            }
+            return input.next(line);
+          },
+          [](LineOutcome /*outcome*/) {});
+      // What follows the run on the terminal starts on a line of its own,
+      // as after the editor.
+      if (terminal != nullptr) {
+        std::fputs("\n", terminal);
+        std::fclose(terminal);
+      } else if (atPlainTerminal) {
+        std::cout << '\n';
+      }
       if (input.error() != 0 && !session.outputFailed()) {
         // What ran stays run; the input after the failed read is lost.
         std::cout.flush();

@@ -10,16 +10,21 @@
 
 namespace {
 
-// The bytes the filter hands on for `input`, read to its end.
-std::string filtered(KeyFilter& filter, const std::string& input) {
-  size_t at = 0;
-  const KeyFilter::ByteSource source = [&](char& byte) {
+// A source of the bytes of `input` from `at` on, which it advances; 0 at the end.
+KeyFilter::ByteSource sourceOf(const std::string& input, size_t& at) {
+  return [&input, &at](char& byte) {
     if (at == input.size()) {
       return 0;
     }
     byte = input[at++];
     return 1;
   };
+}
+
+// The bytes the filter hands on for `input`, read to its end.
+std::string filtered(KeyFilter& filter, const std::string& input) {
+  size_t at = 0;
+  const KeyFilter::ByteSource source = sourceOf(input, at);
   std::string output;
   char byte = 0;
   int got = 0;
@@ -277,6 +282,59 @@ TEST(KeyFilterTest, PastedTextIsText) {
   EXPECT_TRUE(filter.pasting());
   EXPECT_EQ(filtered(filter, "c\td\x1b[201~\t"), "c\x16\td\t");
   EXPECT_FALSE(filter.pasting());
+}
+
+// A paste cut short by Ctrl-C: what the filter hands on once the rest of
+// the paste is to be dropped, after `before` was read and `input` follows.
+struct DropCase {
+  const char* name;
+  std::string before;
+  bool orNext;
+  std::string input;
+  std::string output;
+};
+
+TEST(KeyFilterTest, ADroppedPasteGoesWholeAndKeysAfterItAct) {
+  const DropCase cases[] = {
+      {"the rest of the paste up to its end marker", "\x1b[200~SHOW Fo", false,
+       "od ;\rSHOW MoarFood ;\r\x1b[201~\t\x1b[A", "\t\x1b[A"},
+      {"sequences and control bytes inside it too", "\x1b[200~a", false,
+       "\x01\x1b[D\x1b[B\x7f\r\x1b[201~x", "x"},
+      {"nothing when no paste is under way", "a", false, "\x1b[200~b\x1b[201~c", "bc"},
+      {"a paste that starts with the next key", "", true, "\x1b[200~SHOW\tT ;\r\x1b[201~\t", "\t"},
+      {"a key next is handed on, and a later paste stays", "", true, "x\x1b[200~y\x1b[201~", "xy"},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyFilter filter(kKnown);
+    filtered(filter, c.before);
+    filter.dropPaste(c.orNext);
+    EXPECT_EQ(filtered(filter, c.input), c.output);
+    EXPECT_FALSE(filter.pasting());
+  }
+  // A key the filter had started to hand on goes with the paste: the
+  // quote before a pasted control byte never reaches the next line alone.
+  KeyFilter filter(kKnown);
+  const std::string input =
+      "\x1b[200~\x01"
+      "b\x1b[201~z";
+  size_t at = 0;
+  const KeyFilter::ByteSource source = sourceOf(input, at);
+  char byte = 0;
+  ASSERT_EQ(filter.next(source, byte), 1);
+  EXPECT_EQ(byte, KeyFilter::kQuote);
+  filter.dropPaste(false);
+  ASSERT_EQ(filter.next(source, byte), 1);
+  EXPECT_EQ(byte, 'z');
+}
+
+TEST(KeyFilterTest, APasteEndedWithoutItsMarkerLeavesKeysAsKeys) {
+  KeyFilter filter(kKnown);
+  EXPECT_EQ(filtered(filter, "\x1b[200~a\t"), "a\x16\t");
+  ASSERT_TRUE(filter.pasting());
+  filter.endPaste();
+  EXPECT_FALSE(filter.pasting());
+  EXPECT_EQ(filtered(filter, "\t\x01\x1b[A"), "\t\x01\x1b[A");
 }
 
 // In the editor's history search every key led by an Escape gets one more in

@@ -8,7 +8,8 @@
 # candidates), a line of over 8 KiB, a byte that is no character, pasted
 # lines, the log that SAVE writes, and Ctrl-D with exit status 0; then a
 # bracketed paste against the same lines piped in, a resize, and Ctrl-Z and
-# fg under an interactive bash, and SIGTERM at the prompt.
+# fg under an interactive bash, SIGTERM at the prompt, and standard output
+# in a file.
 #
 # Usage: [KEEP_TMUX=1] terminal_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -409,14 +410,7 @@ wait_status "$work/resize.status"
 # Ctrl-Z and fg under an interactive shell: the shell stops with the
 # terminal as it found it; fg draws the prompt and the line again, and the
 # keys act at once.
-target=job
-printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
-  "$work/resize_run" "$work/home" "$PATH" 'job$ '
-tmux_ new-session -d -s job -x 80 -y 20 "$command" || fail "tmux did not start"
-wait_input 'job$' 1
-type_text "$(printf '%q' "$shell")"
-tmux_ send-keys -t job Enter
-wait_prompts 1
+start_under_job_control job 80 20 "$work/resize_run" "$work/home"
 type_text 'SHOW Fod'
 tmux_ send-keys -t job Left
 # The shell must have read the key: what it has not read goes to the shell
@@ -485,38 +479,53 @@ until [[ $(last_paste_switch) == $'\e[?2004l' ]]; do
 done
 
 # A terminal on one side only: standard input at the terminal, standard
-# output to a file. The shell reads as from a pipe, so its output is that of
-# the same bytes piped in, and the keys are bytes of the line: a Tab splits
-# "SHOW", the left arrow's escape sequence stands in a table name.
-target=plain
-printf -v command 'cd %q && %q >%q; echo "status $?" >%q' \
-  "$run_dir" "$shell" "$work/plain.out" "$work/plain.status"
-tmux_ new-session -d -s plain -x 100 -y 40 "$command" || fail "tmux did not start"
-type_text 'SHOW Food ;'
-tmux_ send-keys -t "$target" Enter S Tab
-type_text 'HOW MoarFood ;'
+# output to a file. The session is interactive all the same: the editor
+# draws on the terminal, its keys edit (Left, Tab), and the file receives
+# exactly what the same lines piped in print, with no editing sequence.
+# enter LINE COUNT: types LINE and Enter, and waits for the COUNT-th prompt.
+enter() {
+  type_text "$1"
+  tmux_ send-keys -t "$target" Enter
+  wait_prompts "$2"
+}
+# ends_at_ctrl_d WHAT: Ctrl-D ends the session with status 0.
+ends_at_ctrl_d() {
+  tmux_ send-keys -t "$target" C-d
+  wait_until "the end of the run $1" test -s "$work/$target.status"
+  [[ $(cat "$work/$target.status") == "status 0" ]] ||
+    fail "the run $1 ended with $(cat "$work/$target.status")"
+}
+start_redirected plain
+type_text 'SHOW MoarFod ;'
+tmux_ send-keys -t "$target" Left Left Left o Enter
+wait_prompts 2
+tmux_ send-keys -t "$target" S H Tab
+type_text 'Food ;'
 tmux_ send-keys -t "$target" Enter
-type_text 'SAVE plain ;'
-tmux_ send-keys -t "$target" Enter
-type_text 'SHOW MoarFo'
-tmux_ send-keys -t "$target" Left
-type_text 'od ;'
-tmux_ send-keys -t "$target" Enter
-deadline=$((SECONDS + kTimeoutSeconds))
-until [[ -s "$work/plain.status" ]]; do
-  ((SECONDS < deadline)) || fail "the shell with its output in a file did not end"
-  sleep 0.05
-done
-plain_input=$'SHOW Food ;\nS\tHOW MoarFood ;\nSAVE plain ;\nSHOW MoarFo\e[Dod ;\n'
+wait_prompts 3
+enter 'SAVE plain ;' 4
+wait_input "${kPrompt}SHOW MoarFood ;" 1
+wait_input "${kPrompt}SHOW Food ;" 1
+ends_at_ctrl_d "with its output in a file"
+plain_input=$'SHOW MoarFood ;\nSHOW Food ;\nSAVE plain ;\n'
 mkdir "$work/piped"
-piped_status=0
-(cd "$work/piped" && printf '%s' "$plain_input" | "$shell" >"$work/piped.out") || piped_status=$?
-[[ $piped_status == 1 ]] || fail "the piped run ended with status $piped_status, not 1"
-[[ $(cat "$work/plain.status") == "status 1" ]] ||
-  fail "the run with its output in a file ended with $(cat "$work/plain.status"), not status 1"
+(cd "$work/piped" && printf '%s' "$plain_input" | "$shell" >"$work/piped.out") ||
+  fail "the same lines piped in ended with status $?"
 cmp "$work/piped.out" "$work/plain.out" ||
-  fail "the output differs from that of the same input piped in"
+  fail "the output in a file differs from that of the same lines piped in"
 cmp "$work/piped/plain.txt" "$run_dir/plain.txt" ||
-  fail "the saved log differs from that of the same input piped in"
+  fail "the saved log differs from that of the same lines piped in"
+# The statement that would end a piped run is dropped and the session goes
+# on: the file holds its message and what the next line printed.
+start_redirected dropped
+enter 'SHOW Nope ;' 2
+enter 'SHOW MoarFood ;' 3
+ends_at_ctrl_d "with a dropped line"
+grep -qxF 'No Relation with this name.' "$work/dropped.out" ||
+  fail "the file lacks the message of the dropped line"
+grep -qxF "${kPrompt}TokenList: SHOW  MoarFood  ;  " "$work/dropped.out" ||
+  fail "the line after the dropped one did not run"
+! LC_ALL=C grep -q $'\e' "$work/plain.out" "$work/dropped.out" ||
+  fail "an escape sequence reached the file"
 
-echo "PASSED: $((${#expected_log[@]})) lines run at the terminal, 4 at a terminal on one side"
+echo "PASSED: $((${#expected_log[@]})) lines run at the terminal, 5 with the output in a file"

@@ -113,3 +113,30 @@ ran() {
   prompts=$((prompts + 1))
   wait_prompts "$prompts"
 }
+
+# start_under_job_control NAME COLUMNS ROWS [DIR [HOME]]: a session of an
+# interactive bash in DIR (run_dir) with HOME (the scratch directory), its
+# prompt "job$ ", that has started the shell; `target` is set to it.
+start_under_job_control() {
+  local command
+  printf -v command 'cd %q && env -i HOME=%q PATH=%q TERM=screen PS1=%q bash --norc --noprofile -i' \
+    "${4:-$run_dir}" "${5:-$work}" "$PATH" 'job$ '
+  target=$1
+  tmux_ new-session -d -s "$1" -x "$2" -y "$3" "$command" || fail "tmux did not start"
+  wait_input 'job$' 1
+  type_text "$(printf '%q' "$shell")"
+  tmux_ send-keys -t "$target" Enter
+  wait_prompts 1
+}
+
+# start_redirected NAME [TERM]: a session of the shell under TERM (screen)
+# with its output in $work/NAME.out, its status in $work/NAME.status once it
+# ends; `target` is set to it.
+start_redirected() {
+  local command
+  target=$1
+  printf -v command 'cd %q && TERM=%q %q >%q; echo "status $?" >%q' \
+    "$run_dir" "${2:-screen}" "$shell" "$work/$1.out" "$work/$1.status"
+  tmux_ new-session -d -s "$1" -x 100 -y 40 "$command" || fail "tmux did not start"
+  wait_prompts 1
+}
