@@ -1,8 +1,5 @@
 #include "engine/CommandLog.h"
 
-// The contexts are made in buffers of the log's own, allocated with new, so
-// that running out of memory shows where every other allocation's does.
-#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <algorithm>
@@ -60,24 +57,21 @@ void unpackBlock(ZSTD_DCtx* state, const char* packed, size_t packedSize, char* 
   ZSTD_decompressDCtx(state, out, CommandLog::kBlockSize, packed, packedSize);
 }
 
-// A size rounded up to the alignment a context's buffer needs.
-constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
+}  // namespace
 
-// The bytes of a decompressor's state, and of a compressor's for a block.
-size_t unpackStateSize() { return aligned(ZSTD_estimateDCtxSize()); }
-size_t packStateSize() {
-  return aligned(
-      ZSTD_estimateCCtxSize_usingCParams(ZSTD_getCParams(kPackLevel, CommandLog::kBlockSize, 0)));
-}
+void PackerFree::operator()(ZSTD_CCtx* state) const noexcept { ZSTD_freeCCtx(state); }
 
-// The scratch of a log's packing: the compressed block, then the
-// compressor's state, then the decompressor's.
-constexpr size_t kPackAt = aligned(kPackBound);
-ZSTD_CCtx* packState(char* scratch) {
-  return ZSTD_initStaticCCtx(scratch + kPackAt, packStateSize());
-}
-ZSTD_DCtx* unpackState(char* scratch) {
-  return ZSTD_initStaticDCtx(scratch + kPackAt + packStateSize(), unpackStateSize());
+void UnpackerFree::operator()(ZSTD_DCtx* state) const noexcept { ZSTD_freeDCtx(state); }
+
+namespace {
+
+// A new decompressor. Out of memory: throws std::bad_alloc.
+std::unique_ptr<ZSTD_DCtx, UnpackerFree> newUnpacker() {
+  std::unique_ptr<ZSTD_DCtx, UnpackerFree> state(ZSTD_createDCtx());
+  if (!state) {
+    throw std::bad_alloc();
+  }
+  return state;
 }
 
 // Reads the stored bytes of a log from the front, across its blocks; a
@@ -237,6 +231,8 @@ size_t CommandLog::heldSize() const {
   return held;
 }
 
+CommandLog::~CommandLog() = default;
+
 void CommandLog::truncate(size_t stored) noexcept {
   const size_t keep = (stored + kBlockSize - 1) / kBlockSize;
   while (blocks_.size() > keep) {
@@ -252,10 +248,8 @@ void CommandLog::truncate(size_t stored) noexcept {
     // buffer, or the one of a block after it, was kept.
     Block& block = blocks_.back();
     block.raw = std::move(spare_);
-    // The state was made with the first compressed block, and is made again
-    // in place, which allocates nothing.
-    unpackBlock(unpackState(packScratch_.get()), block.packed.get(), block.packedSize,
-                block.raw.get());
+    // The decompressor was made with the first compressed block.
+    unpackBlock(unpacker_.get(), block.packed.get(), block.packedSize, block.raw.get());
     block.packed.reset();
     block.packedSize = 0;
     --packedBlocks_;
@@ -268,17 +262,26 @@ void CommandLog::packFullBlocks() {
   if (packedBlocks_ == full) {
     return;
   }
-  if (!packScratch_) {
-    packScratch_.reset(new char[kPackAt + packStateSize() + unpackStateSize()]);
+  if (!unpacker_) {
+    // Held apart until all three are made, so that a failure keeps none.
+    std::unique_ptr<char[]> scratch(new char[kPackBound]);
+    std::unique_ptr<ZSTD_CCtx, PackerFree> packer(ZSTD_createCCtx());
+    if (!packer) {
+      throw std::bad_alloc();
+    }
+    std::unique_ptr<ZSTD_DCtx, UnpackerFree> unpacker = newUnpacker();
+    packScratch_ = std::move(scratch);
+    packer_ = std::move(packer);
+    unpacker_ = std::move(unpacker);
   }
-  ZSTD_CCtx* const pack = packState(packScratch_.get());
+  ZSTD_CCtx* const pack = packer_.get();
   while (packedBlocks_ < full) {
     Block& block = blocks_[packedBlocks_];
-    // Into a buffer of the bound, in a state of the size for a block, it
-    // cannot fail.
+    // Into a buffer of the bound it fails only when the compressor cannot
+    // get the memory for its tables.
     const size_t packedSize = ZSTD_compressCCtx(pack, packScratch_.get(), kPackBound,
                                                 block.raw.get(), kBlockSize, kPackLevel);
-    if (pack == nullptr || ZSTD_isError(packedSize) != 0) {
+    if (ZSTD_isError(packedSize) != 0) {
       throw std::bad_alloc();
     }
     block.packed.reset(new char[packedSize]);
@@ -335,9 +338,8 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // contents both arrays have room for the copies' overrun.
   std::vector<char> scratch(kBlockSize);
   // A decompressor of its own, so that writing changes nothing of the log's.
-  std::vector<char> unpackBuffer(unpackStateSize());
-  BlockReader reader(blocks_, stored_, scratch.data(),
-                     ZSTD_initStaticDCtx(unpackBuffer.data(), unpackBuffer.size()));
+  const std::unique_ptr<ZSTD_DCtx, UnpackerFree> unpacker = newUnpacker();
+  BlockReader reader(blocks_, stored_, scratch.data(), unpacker.get());
   std::vector<char> reference(kMaxReference + kStep);
   std::vector<char> buffer((size_t{1} << 18) + kStep);
   size_t fill = 0;

@@ -11,9 +11,21 @@
 #include "../storage/Export.h"
 #include "../storage/LargeBlock.h"
 
+// The codec's compressor and decompressor, opaque here (zstd.h).
+struct ZSTD_CCtx_s;
+struct ZSTD_DCtx_s;
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
+
+// Free the codec's states.
+struct PackerFree {
+  void operator()(ZSTD_CCtx_s* state) const noexcept;
+};
+struct UnpackerFree {
+  void operator()(ZSTD_DCtx_s* state) const noexcept;
+};
 
 // A CommandLog is the log of the lines a run received; saving writes them in
 // order, every line followed by "\n". Lines mostly begin alike (a million
@@ -64,6 +76,8 @@ class DBSHELL_EXPORT CommandLog {
   };
 
   CommandLog() = default;
+  // Out of line, where the codec's states are freed.
+  ~CommandLog();
   CommandLog(const CommandLog&) = delete;
   CommandLog& operator=(const CommandLog&) = delete;
 
@@ -116,10 +130,11 @@ class DBSHELL_EXPORT CommandLog {
   // A raw block buffer not in use, kept for the next block.
   std::unique_ptr<char[], BlockFree> spare_;
   // Where a block is compressed before it is copied to its own allocation,
-  // followed by the compressor's state and the decompressor's that a
-  // rollback into a compressed block unpacks with; made with the first
-  // full block.
+  // the compressor, and the decompressor that a rollback into a compressed
+  // block unpacks with; all made with the first full block.
   std::unique_ptr<char[]> packScratch_;
+  std::unique_ptr<ZSTD_CCtx_s, PackerFree> packer_;
+  std::unique_ptr<ZSTD_DCtx_s, UnpackerFree> unpacker_;
   size_t stored_ = 0;
   size_t size_ = 0;
   // The reference line, which each line appended is compared with, the one
