@@ -66,8 +66,9 @@ size_t bytesInUse() {
 #endif
 }
 
-// The virtual size of the process in KiB, from /proc/self/status.
-size_t virtualKiB() {
+// The virtual size of the process in KiB, from /proc/self/status; unused
+// under AddressSanitizer, whose allocator keeps freed memory mapped.
+[[maybe_unused]] size_t virtualKiB() {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
