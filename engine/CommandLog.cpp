@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -166,6 +167,25 @@ class BlockReader {
 // The number of no reference line, after a rollback of one line used it up.
 constexpr uint64_t kNoReference = UINT64_MAX;
 
+// The code that begins each entry. A line stored as text: the length of the
+// prefix it shares with the reference times kCodeStep, plus kNewReference
+// when it becomes the reference. A line stored by reference to cells:
+// kByCells, then its shape (see referToCells), or kSameShape when its shape
+// is the one of the line stored so before it.
+constexpr size_t kCodeStep = 4;
+constexpr size_t kNewReference = 1;
+constexpr size_t kByCells = 2;
+constexpr size_t kSameShape = kByCells + kCodeStep;
+
+// Appends `value` to `out` as appendLength stores a length.
+void appendVarint(std::string& out, size_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
@@ -180,7 +200,7 @@ void CommandLog::append(std::string_view line) {
   }
   const Mark before = mark();
   try {
-    appendLength(shared * 2 + (newReference ? 1 : 0));
+    appendLength(shared * kCodeStep + (newReference ? kNewReference : 0));
     appendLength(line.size() - shared);
     appendBytes(line.data() + shared, line.size() - shared);
     packFullBlocks();
@@ -202,12 +222,46 @@ CommandLog::Mark CommandLog::mark() const noexcept {
   at.stored_ = stored_;
   at.size_ = size_;
   at.reference_ = referenceId_;
+  at.sources_ = sources_.size();
+  at.sourceRows_ = sources_.empty() ? 0 : sources_.back().rows;
+  at.shape_ = shapeId_;
   return at;
 }
 
 void CommandLog::rollback(const Mark& at) noexcept {
   truncate(at.stored_);
   size_ = at.size_;
+  restoreSources(at);
+  if (at.shape_ != shapeId_) {
+    // The next line stored by reference keeps its shape whole.
+    shape_.clear();
+    shapeId_ = ++lastShapeId_;
+  }
+  restoreReference(at);
+}
+
+void CommandLog::restoreSources(const Mark& at) noexcept {
+  while (sources_.size() > at.sources_) {
+    const Source& source = sources_.back();
+    for (size_t k = 0; k < source.columns.size(); ++k) {
+      source.columns[k]->setLogged(this, source.pinnedBefore[k]);
+    }
+    while (held_.size() > source.heldBefore) {
+      held_.back()->setLogged(nullptr, 0);
+      held_.pop_back();
+    }
+    sources_.pop_back();
+  }
+  if (!sources_.empty() && sources_.back().rows != at.sourceRows_) {
+    Source& source = sources_.back();
+    source.rows = at.sourceRows_;
+    for (size_t k = 0; k < source.columns.size(); ++k) {
+      source.columns[k]->setLogged(this, source.firstRows[k] + source.rows);
+    }
+  }
+}
+
+void CommandLog::restoreReference(const Mark& at) noexcept {
   if (at.reference_ == referenceId_) {
     return;
   }
@@ -231,7 +285,115 @@ size_t CommandLog::heldSize() const {
   return held;
 }
 
-CommandLog::~CommandLog() = default;
+CommandLog::~CommandLog() {
+  for (const std::shared_ptr<CellArena>& arena : held_) {
+    arena->setLogged(nullptr, 0);
+  }
+}
+
+void CommandLog::referToCells(const Mark& before, std::string_view line,
+                              std::span<const std::string_view> values,
+                              std::span<const Attribute> columns) {
+  // The line is the one entry since `before`, begun inside a block and ended
+  // before that block's end: the block is still raw, and the entry that
+  // replaces it is written there without any allocation.
+  const size_t room = kBlockSize - before.stored_ % kBlockSize;
+  if (size_ != before.size_ + line.size() + 1 || room == kBlockSize ||
+      stored_ - before.stored_ >= room || values.empty() || values.size() != columns.size()) {
+    return;
+  }
+  // The values lie in the line, in order, and each is the last cell of its
+  // column, which no other log refers to.
+  const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+  uintptr_t next = address(line.data());
+  const uintptr_t end = next + line.size();
+  for (size_t k = 0; k < values.size(); ++k) {
+    const uintptr_t start = address(values[k].data());
+    if (start < next || start > end || values[k].size() > end - start) {
+      return;
+    }
+    next = start + values[k].size();
+    const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
+    if (!arena || arena->size() == 0 || (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
+        arena->at(arena->size() - 1) != values[k]) {
+      return;
+    }
+  }
+  // The line follows on from the last run when every column's last cell is
+  // the next row of the run.
+  bool follows = !sources_.empty() && sources_.back().columns.size() == columns.size();
+  for (size_t k = 0; follows && k < columns.size(); ++k) {
+    const Source& run = sources_.back();
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
+  }
+  // What may allocate comes first; the log changes only once all is ready.
+  Source started;
+  {
+    if (!follows) {
+      started.columns.reserve(columns.size());
+      started.firstRows.reserve(columns.size());
+      started.pinnedBefore.reserve(columns.size());
+      for (const Attribute& column : columns) {
+        CellArena* arena = ColumnCells::of(column).get();
+        started.columns.push_back(arena);
+        started.firstRows.push_back(arena->size() - 1);
+        started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
+      }
+      started.heldBefore = held_.size();
+      held_.reserve(held_.size() + columns.size());
+      sources_.reserve(sources_.size() + 1);
+    }
+    // The shape: the run, the number of values, the lengths of the pieces
+    // of the line around them, then those pieces.
+    nextShape_.clear();
+    appendVarint(nextShape_, follows ? sources_.size() - 1 : sources_.size());
+    appendVarint(nextShape_, values.size());
+    const char* piece = line.data();
+    for (const std::string_view value : values) {
+      appendVarint(nextShape_, static_cast<size_t>(value.data() - piece));
+      piece = value.data() + value.size();
+    }
+    appendVarint(nextShape_, static_cast<size_t>(line.data() + line.size() - piece));
+    piece = line.data();
+    for (const std::string_view value : values) {
+      nextShape_.append(piece, static_cast<size_t>(value.data() - piece));
+      piece = value.data() + value.size();
+    }
+    nextShape_.append(piece, static_cast<size_t>(line.data() + line.size() - piece));
+  }
+  const bool sameShape = !shape_.empty() && nextShape_ == shape_;
+  const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
+  if (entry >= room) {
+    return;
+  }
+  // Nothing below allocates: the text entry gives way to the reference.
+  truncate(before.stored_);
+  restoreReference(before);
+  char* at = blocks_.back().raw.get() + before.stored_ % kBlockSize;
+  *at++ = static_cast<char>(sameShape ? kSameShape : kByCells);
+  if (!sameShape) {
+    std::memcpy(at, nextShape_.data(), nextShape_.size());
+    shape_.swap(nextShape_);
+    shapeId_ = ++lastShapeId_;
+  }
+  stored_ = before.stored_ + entry;
+  if (!follows) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
+      if (arena->loggedBy() == nullptr) {
+        held_.push_back(arena);
+        arena->setLogged(this, 0);
+      }
+    }
+    sources_.push_back(std::move(started));
+  }
+  Source& run = sources_.back();
+  ++run.rows;
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+  }
+}
 
 void CommandLog::truncate(size_t stored) noexcept {
   const size_t keep = (stored + kBlockSize - 1) / kBlockSize;
@@ -335,21 +497,78 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // fit; a line longer than the buffer streams from the blocks. Each prefix
   // comes from the reference, kept apart: it was written long before, so
   // reading it back does not wait on the stores just made. Past their
-  // contents both arrays have room for the copies' overrun.
+  // contents both arrays have room for the copies' overrun. A line stored
+  // by reference to cells is rebuilt from its shape, kept apart as well,
+  // and the cells of the next row of its run.
   std::vector<char> scratch(kBlockSize);
   // A decompressor of its own, so that writing changes nothing of the log's.
   const std::unique_ptr<ZSTD_DCtx, UnpackerFree> unpacker = newUnpacker();
   BlockReader reader(blocks_, stored_, scratch.data(), unpacker.get());
   std::vector<char> reference(kMaxReference + kStep);
   std::vector<char> buffer((size_t{1} << 18) + kStep);
+  // The shape of the last line stored by reference: its run, the lengths of
+  // its pieces, their bytes; and the rows of each run written so far.
+  size_t run = 0;
+  std::vector<size_t> pieces;
+  std::vector<char> shape(kBlockSize + kStep);
+  std::vector<size_t> rowsWritten(sources_.size());
   size_t fill = 0;
+  const auto flush = [&] {
+    out.write(buffer.data(), static_cast<std::streamsize>(fill));
+    fill = 0;
+  };
   while (!reader.done()) {
     const size_t code = reader.length();
-    const size_t shared = code / 2;
+    if ((code & kByCells) != 0) {
+      if (code != kSameShape) {
+        run = std::min(reader.length(), sources_.size() - 1);
+        pieces.resize(reader.length() + 1);
+        size_t bytes = 0;
+        for (size_t& piece : pieces) {
+          piece = reader.length();
+          bytes += piece;
+        }
+        reader.copyTo(shape.data(), bytes);
+      }
+      const Source& source = sources_[run];
+      const size_t row = rowsWritten[run]++;
+      // Every line stored by reference has a value for each column of its
+      // run, and its cells are pinned.
+      assert(pieces.size() == source.columns.size() + 1);
+      size_t length = 0;
+      for (const size_t piece : pieces) {
+        length += piece;
+      }
+      for (size_t k = 0; k < source.columns.size(); ++k) {
+        length += source.columns[k]->at(source.firstRows[k] + row).size();
+      }
+      if (fill + length + 1 + kStep > buffer.size()) {
+        flush();
+      }
+      const bool inBuffer = length + 1 + kStep <= buffer.size();
+      const char* piece = shape.data();
+      const auto put = [&](const char* bytes, size_t count) {
+        if (inBuffer) {
+          std::memcpy(buffer.data() + fill, bytes, count);
+          fill += count;
+        } else {
+          out.write(bytes, static_cast<std::streamsize>(count));
+        }
+      };
+      for (size_t k = 0; k < source.columns.size(); ++k) {
+        put(piece, pieces[k]);
+        piece += pieces[k];
+        const std::string_view cell = source.columns[k]->at(source.firstRows[k] + row);
+        put(cell.data(), cell.size());
+      }
+      put(piece, pieces.back());
+      put("\n", 1);
+      continue;
+    }
+    const size_t shared = code / kCodeStep;
     const size_t length = shared + reader.length();
     if (fill + length + 1 + kStep > buffer.size()) {
-      out.write(buffer.data(), static_cast<std::streamsize>(fill));
-      fill = 0;
+      flush();
       if (length + 1 + kStep > buffer.size()) {
         // Longer than any reference: it shares at most a reference's bytes.
         out.write(reference.data(), static_cast<std::streamsize>(shared));
@@ -364,12 +583,12 @@ bool CommandLog::writeTo(std::ostream& out) const {
     copyInSteps(line, reference.data(), shared);
     reader.copyTo(line + shared, length - shared);
     line[length] = '\n';
-    if (code % 2 == 1 && length <= kMaxReference) {
+    if ((code & kNewReference) != 0 && length <= kMaxReference) {
       std::memcpy(reference.data(), line, length);
     }
     fill += length + 1;
   }
-  out.write(buffer.data(), static_cast<std::streamsize>(fill));
+  flush();
   return out.good();
 }
 

@@ -113,10 +113,15 @@ void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine
 
 void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.beginStatement();
+  insert_.insertedInto = -1;
   try {
     engine.storeCommands(line);
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
+    if (insert_.insertedInto >= 0) {
+      // The values are views of the line: the log need not keep them twice.
+      engine.storeLineByCells(line, insert_.insertedInto, insert_.values);
+    }
   } catch (const std::bad_alloc&) {
     engine.rollbackStatement();
     throw;

@@ -131,6 +131,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
       stopInsert(columns, engine);
     }
     engine.insertValues(positions, scratch.values);
+    scratch.insertedInto = positions.front();
     cursor.skip();
     return cursor.read();
   }
