@@ -314,7 +314,8 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     }
     next = start + values[k].size();
     const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
-    if (!arena || arena->size() == 0 || (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
+    if (!arena || arena->size() == 0 ||
+        (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
         arena->at(arena->size() - 1) != values[k]) {
       return;
     }
@@ -379,8 +380,8 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   }
   stored_ = before.stored_ + entry;
   if (!follows) {
-    for (size_t k = 0; k < columns.size(); ++k) {
-      const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
+    for (const Attribute& column : columns) {
+      const std::shared_ptr<CellArena>& arena = ColumnCells::of(column);
       if (arena->loggedBy() == nullptr) {
         held_.push_back(arena);
         arena->setLogged(this, 0);

@@ -111,8 +111,7 @@ class DBSHELL_EXPORT CommandLog {
   // the line before it referred to, or when its shape is longer than any
   // before; out of memory: throws std::bad_alloc, and the log is as it was.
   void referToCells(const Mark& before, std::string_view line,
-                    std::span<const std::string_view> values,
-                    std::span<const Attribute> columns);
+                    std::span<const std::string_view> values, std::span<const Attribute> columns);
   // The log as it stands, for rollback.
   Mark mark() const noexcept;
   // Puts the log back as it stood at `at`: the same lines, size and stored

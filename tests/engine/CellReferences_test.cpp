@@ -37,6 +37,7 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 
 std::vector<dbshell::Attribute> columns(int count) {
   std::vector<dbshell::Attribute> made;
+  made.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     made.emplace_back("c" + std::to_string(i), "VARCHAR", false, 20);
   }
@@ -85,8 +86,8 @@ TEST(CellReferencesTest, ARunOfInsertsIsStoredInAboutAByteALine) {
   std::string expected;
   constexpr int kRows = 100000;
   for (int i = 0; i < kRows; ++i) {
-    const InsertLine line =
-        insertLine({"v" + std::to_string(i), "w" + std::to_string(i % 977), std::string(i % 30, 'x')});
+    const InsertLine line = insertLine(
+        {"v" + std::to_string(i), "w" + std::to_string(i % 977), std::string(i % 30, 'x')});
     logInsert(log, table, line);
     expected += line.text + "\n";
   }
@@ -134,8 +135,10 @@ TEST(CellReferencesTest, LinesThatDoNotMatchTheirCellsStayText) {
 TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
   for (unsigned seed = 1; seed <= 5; ++seed) {
     SCOPED_TRACE(seed);
-    std::mt19937 random(seed * 7919);
-    const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::mt19937 random(std::mt19937::result_type{seed} * 7919);
+    const auto pick = [&random](int n) {
+      return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
     const auto value = [&]() {
       const int kind = pick(300);
       const size_t length = kind == 0   ? CommandLog::kBlockSize + static_cast<size_t>(pick(5000))
@@ -183,6 +186,7 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
         Kept kept{log.mark(), expected.size(), {}};
         for (const auto& t : tables) {
           std::vector<int> sizes;
+          sizes.reserve(t.size());
           for (const dbshell::Attribute& column : t) {
             sizes.push_back(column.getSize());
           }
@@ -204,7 +208,8 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
         // A library caller's change: marks taken before it no longer
         // describe the columns, so they are dropped.
         marks.clear();
-        dbshell::Attribute& column = table[static_cast<size_t>(pick(static_cast<int>(table.size())))];
+        dbshell::Attribute& column =
+            table[static_cast<size_t>(pick(static_cast<int>(table.size())))];
         switch (pick(4)) {
           case 0:
             column.truncate(column.getSize() / 2);
