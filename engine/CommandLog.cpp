@@ -177,13 +177,16 @@ constexpr size_t kNewReference = 1;
 constexpr size_t kByCells = 2;
 constexpr size_t kSameShape = kByCells + kCodeStep;
 
-// Appends `value` to `out` as appendLength stores a length.
-void appendVarint(std::string& out, size_t value) {
+// Writes `value` at `out` as appendLength stores a length, in at most
+// kMostVarint bytes; returns the end of what it wrote.
+constexpr size_t kMostVarint = 10;
+char* putVarint(char* out, size_t value) {
   while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    *out++ = static_cast<char>((value & 0x7f) | 0x80);
     value >>= 7;
   }
-  out.push_back(static_cast<char>(value));
+  *out++ = static_cast<char>(value);
+  return out;
 }
 
 }  // namespace
@@ -347,21 +350,31 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     }
     // The shape: the run, the number of values, the lengths of the pieces
     // of the line around them, then those pieces.
-    nextShape_.clear();
-    appendVarint(nextShape_, follows ? sources_.size() - 1 : sources_.size());
-    appendVarint(nextShape_, values.size());
+    size_t valueBytes = 0;
+    for (const std::string_view value : values) {
+      valueBytes += value.size();
+    }
+    // Built in place: room for the longest lengths, cut to what was written.
+    nextShape_.resize(kMostVarint * (values.size() + 3) + line.size() - valueBytes);
+    char* out = putVarint(nextShape_.data(), follows ? sources_.size() - 1 : sources_.size());
+    out = putVarint(out, values.size());
     const char* piece = line.data();
     for (const std::string_view value : values) {
-      appendVarint(nextShape_, static_cast<size_t>(value.data() - piece));
+      out = putVarint(out, static_cast<size_t>(value.data() - piece));
       piece = value.data() + value.size();
     }
-    appendVarint(nextShape_, static_cast<size_t>(line.data() + line.size() - piece));
+    out = putVarint(out, static_cast<size_t>(line.data() + line.size() - piece));
     piece = line.data();
     for (const std::string_view value : values) {
-      nextShape_.append(piece, static_cast<size_t>(value.data() - piece));
+      const auto count = static_cast<size_t>(value.data() - piece);
+      std::memcpy(out, piece, count);
+      out += count;
       piece = value.data() + value.size();
     }
-    nextShape_.append(piece, static_cast<size_t>(line.data() + line.size() - piece));
+    const auto rest = static_cast<size_t>(line.data() + line.size() - piece);
+    std::memcpy(out, piece, rest);
+    out += rest;
+    nextShape_.resize(static_cast<size_t>(out - nextShape_.data()));
   }
   const bool sameShape = !shape_.empty() && nextShape_ == shape_;
   const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
@@ -459,14 +472,8 @@ void CommandLog::packFullBlocks() {
 }
 
 void CommandLog::appendLength(size_t length) {
-  char bytes[10];
-  size_t count = 0;
-  while (length >= 0x80) {
-    bytes[count++] = static_cast<char>((length & 0x7f) | 0x80);
-    length >>= 7;
-  }
-  bytes[count++] = static_cast<char>(length);
-  appendBytes(bytes, count);
+  char bytes[kMostVarint];
+  appendBytes(bytes, static_cast<size_t>(putVarint(bytes, length) - bytes));
 }
 
 void CommandLog::appendBytes(const char* bytes, size_t count) {
