@@ -52,27 +52,31 @@ uint64_t blankBits(const char* bytes) {
 #endif
 }
 
-// Calls onToken(start, end) for each token of `line`, in order.
+// Calls onToken(start, end) for each token of `line`, in order, from one
+// place, so that it is inlined.
 template <class OnToken>
 void scanTokens(std::string_view line, OnToken onToken) {
   const char* const begin = line.data();
-  const char* const end = begin + line.size();
   // The start of the token that a block ended in; null between tokens.
   const char* open = nullptr;
   // Whether the byte before the block is a token byte.
   uint64_t carry = 0;
-  for (size_t offset = 0; offset < line.size(); offset += kBlock) {
+  // A line that ends inside a token, as one whose length is a multiple of
+  // 64 can, gets one more block, all blanks past the end, to close it.
+  for (size_t offset = 0; offset < line.size() || (offset == line.size() && open != nullptr);
+       offset += kBlock) {
     const char* const block = begin + offset;
     const size_t left = line.size() - offset;
     uint64_t blanks = 0;
     if (left >= kBlock) {
       blanks = blankBits(block);
     } else {
-      // The last bytes, padded with blanks: a token that reaches the end of
-      // the line ends at the end.
+      // The last bytes, padded with blanks.
       std::array<char, kBlock> tail;
       tail.fill(' ');
-      std::memcpy(tail.data(), block, left);
+      if (left > 0) {
+        std::memcpy(tail.data(), block, left);
+      }
       blanks = blankBits(tail.data());
     }
     const uint64_t inToken = ~blanks;
@@ -98,21 +102,36 @@ void scanTokens(std::string_view line, OnToken onToken) {
       }
     }
   }
-  if (open != nullptr) {
-    // Only a line whose length is a multiple of 64 ends inside a token.
-    onToken(open, end);
-  }
 }
 
 // Writes the echo of `line` at `out`, which has room for
-// longestEcho(line.size()) + kCopySlack bytes, and returns where it ends.
+// longestEcho(line.size()) + kCopySlack bytes, appends its tokens to
+// `tokens` and returns where the echo ends.
 char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
   const char* const lineEnd = line.data() + line.size();
   std::memcpy(out, kEchoHead.data(), kEchoHead.size());
   out += kEchoHead.size();
-  scanTokens(line, [&](const char* start, const char* stop) {
+  // The bounds go to `tokens` a few at a time: the bytes written at `out`
+  // could alias the vector, a local array they cannot. The array is left
+  // uninitialised; only its first `count` entries are read.
+  struct Bounds {
+    const char* start;
+    size_t size;
+  };
+  std::array<Bounds, 32> found;
+  size_t count = 0;
+  const auto keepFound = [&tokens, &found, &count] {
+    for (size_t i = 0; i < count; ++i) {
+      tokens.emplace_back(found[i].start, found[i].size);
+    }
+    count = 0;
+  };
+  scanTokens(line, [&](const char* start, const char* stop) __attribute__((always_inline)) {
     const auto size = static_cast<size_t>(stop - start);
-    tokens.emplace_back(start, size);
+    if (count == found.size()) {
+      keepFound();
+    }
+    found[count++] = {start, size};
     if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
       std::memcpy(out, start, kCopySlack);
     } else {
@@ -123,6 +142,7 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
     out[1] = ' ';
     out += 2;
   });
+  keepFound();
   *out++ = '\n';
   return out;
 }
