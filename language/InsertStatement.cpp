@@ -14,7 +14,6 @@ inline namespace v2 {
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::restAfter;
-using dbshell::internal::sameToken;
 
 namespace {
 

@@ -38,7 +38,8 @@ uint64_t blankBits(const char* bytes) {
   for (size_t i = 0; i < kBlock; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     // '\t' to '\r' as signed bytes; bytes from 0x80 are negative, so never in range.
-    const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, belowTab), _mm_cmplt_epi8(v, pastReturn));
+    const __m128i control =
+        _mm_and_si128(_mm_cmpgt_epi8(v, belowTab), _mm_cmplt_epi8(v, pastReturn));
     const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(v, space));
     bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blank))} << i;
   }
@@ -74,9 +75,7 @@ void scanTokens(std::string_view line, OnToken onToken) {
       // The last bytes, padded with blanks.
       std::array<char, kBlock> tail;
       tail.fill(' ');
-      if (left > 0) {
-        std::memcpy(tail.data(), block, left);
-      }
+      std::copy_n(block, left, tail.data());
       blanks = blankBits(tail.data());
     }
     const uint64_t inToken = ~blanks;
@@ -126,22 +125,23 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
     }
     count = 0;
   };
-  scanTokens(line, [&](const char* start, const char* stop) __attribute__((always_inline)) {
-    const auto size = static_cast<size_t>(stop - start);
-    if (count == found.size()) {
-      keepFound();
-    }
-    found[count++] = {start, size};
-    if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
-      std::memcpy(out, start, kCopySlack);
-    } else {
-      std::memcpy(out, start, size);
-    }
-    out += size;
-    out[0] = ' ';
-    out[1] = ' ';
-    out += 2;
-  });
+  scanTokens(
+      line, [&](const char* start, const char* stop) __attribute__((always_inline)) {
+        const auto size = static_cast<size_t>(stop - start);
+        if (count == found.size()) {
+          keepFound();
+        }
+        found[count++] = {start, size};
+        if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
+          std::memcpy(out, start, kCopySlack);
+        } else {
+          std::memcpy(out, start, size);
+        }
+        out += size;
+        out[0] = ' ';
+        out[1] = ' ';
+        out += 2;
+      });
   keepFound();
   *out++ = '\n';
   return out;

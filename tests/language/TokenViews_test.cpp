@@ -113,15 +113,24 @@ TEST(TokenViewsTest, SameTokenComparesEveryByte) {
     bool same;
   };
   const Case cases[] = {
-      {";", ";", true},         {"", "", true},
-      {";;", ";", false},       {"INTO", "INTO", true},
-      {"INTX", "INTO", false},  {"XNTO", "INTO", false},
-      {"INSERT", "INSERT", true}, {"INSERU", "INSERT", false},
-      {"IxSERT", "INSERT", false}, {"VALUES", "VALUE", false},
-      {"RELATION", "RELATION", true}, {"RELATIOM", "RELATION", false},
-      {"ABCDEFGHIJ", "ABCDEFGHIJ", true}, {"ABCDEFGHIj", "ABCDEFGHIJ", false},
-      {"ABCDEfGHIJ", "ABCDEFGHIJ", false}, {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", true},
-      {"ABCDEFGHIJKLMNOPq", "ABCDEFGHIJKLMNOPQ", false}, {"aBC", "ABC", false},
+      {";", ";", true},
+      {"", "", true},
+      {";;", ";", false},
+      {"INTO", "INTO", true},
+      {"INTX", "INTO", false},
+      {"XNTO", "INTO", false},
+      {"INSERT", "INSERT", true},
+      {"INSERU", "INSERT", false},
+      {"IxSERT", "INSERT", false},
+      {"VALUES", "VALUE", false},
+      {"RELATION", "RELATION", true},
+      {"RELATIOM", "RELATION", false},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ", true},
+      {"ABCDEFGHIj", "ABCDEFGHIJ", false},
+      {"ABCDEfGHIJ", "ABCDEFGHIJ", false},
+      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", true},
+      {"ABCDEFGHIJKLMNOPq", "ABCDEFGHIJKLMNOPQ", false},
+      {"aBC", "ABC", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.token << "\" against \"" << c.word << '"');
