@@ -518,7 +518,9 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // its pieces, their bytes; and the rows of each run written so far.
   size_t run = 0;
   std::vector<size_t> pieces;
+  size_t shapeBytes = 0;
   std::vector<char> shape(kBlockSize + kStep);
+  std::vector<std::string_view> cells;
   std::vector<size_t> rowsWritten(sources_.size());
   size_t fill = 0;
   const auto flush = [&] {
@@ -531,46 +533,52 @@ bool CommandLog::writeTo(std::ostream& out) const {
       if (code != kSameShape) {
         run = std::min(reader.length(), sources_.size() - 1);
         pieces.resize(reader.length() + 1);
-        size_t bytes = 0;
+        shapeBytes = 0;
         for (size_t& piece : pieces) {
           piece = reader.length();
-          bytes += piece;
+          shapeBytes += piece;
         }
-        reader.copyTo(shape.data(), bytes);
+        reader.copyTo(shape.data(), shapeBytes);
       }
       const Source& source = sources_[run];
       const size_t row = rowsWritten[run]++;
       // Every line stored by reference has a value for each column of its
       // run, and its cells are pinned.
       assert(pieces.size() == source.columns.size() + 1);
-      size_t length = 0;
-      for (const size_t piece : pieces) {
-        length += piece;
-      }
-      for (size_t k = 0; k < source.columns.size(); ++k) {
-        length += source.columns[k]->at(source.firstRows[k] + row).size();
+      cells.resize(source.columns.size());
+      size_t length = shapeBytes;
+      for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = source.columns[k]->at(source.firstRows[k] + row);
+        length += cells[k].size();
       }
       if (fill + length + 1 + kStep > buffer.size()) {
         flush();
       }
-      const bool inBuffer = length + 1 + kStep <= buffer.size();
       const char* piece = shape.data();
-      const auto put = [&](const char* bytes, size_t count) {
-        if (inBuffer) {
-          std::memcpy(buffer.data() + fill, bytes, count);
-          fill += count;
-        } else {
-          out.write(bytes, static_cast<std::streamsize>(count));
+      if (length + 1 + kStep <= buffer.size()) {
+        // The pieces are copied in steps, from the shape's room past its
+        // bytes into the buffer's; the cells, read in place, exactly.
+        char* line = buffer.data() + fill;
+        for (size_t k = 0; k < cells.size(); ++k) {
+          copyInSteps(line, piece, pieces[k]);
+          line += pieces[k];
+          piece += pieces[k];
+          std::memcpy(line, cells[k].data(), cells[k].size());
+          line += cells[k].size();
         }
-      };
-      for (size_t k = 0; k < source.columns.size(); ++k) {
-        put(piece, pieces[k]);
-        piece += pieces[k];
-        const std::string_view cell = source.columns[k]->at(source.firstRows[k] + row);
-        put(cell.data(), cell.size());
+        copyInSteps(line, piece, pieces.back());
+        line += pieces.back();
+        *line++ = '\n';
+        fill = static_cast<size_t>(line - buffer.data());
+        continue;
       }
-      put(piece, pieces.back());
-      put("\n", 1);
+      for (size_t k = 0; k < cells.size(); ++k) {
+        out.write(piece, static_cast<std::streamsize>(pieces[k]));
+        piece += pieces[k];
+        out.write(cells[k].data(), static_cast<std::streamsize>(cells[k].size()));
+      }
+      out.write(piece, static_cast<std::streamsize>(pieces.back()));
+      out.put('\n');
       continue;
     }
     const size_t shared = code / kCodeStep;
