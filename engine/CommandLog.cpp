@@ -177,6 +177,12 @@ constexpr size_t kNewReference = 1;
 constexpr size_t kByCells = 2;
 constexpr size_t kSameShape = kByCells + kCodeStep;
 
+// Whether `a` and `b` hold the same bytes; they are short, and a few word
+// compares beat a call of memcmp.
+bool sameBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sharedPrefix(a, b) == a.size();
+}
+
 // Writes `value` at `out` as appendLength stores a length, in at most
 // kMostVarint bytes; returns the end of what it wrote.
 constexpr size_t kMostVarint = 10;
@@ -319,7 +325,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
     if (!arena || arena->size() == 0 ||
         (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
-        arena->at(arena->size() - 1) != values[k]) {
+        !sameBytes(arena->at(arena->size() - 1), values[k])) {
       return;
     }
   }
@@ -376,7 +382,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     out += rest;
     nextShape_.resize(static_cast<size_t>(out - nextShape_.data()));
   }
-  const bool sameShape = !shape_.empty() && nextShape_ == shape_;
+  const bool sameShape = !shape_.empty() && sameBytes(nextShape_, shape_);
   const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
   if (entry >= room) {
     return;
