@@ -183,6 +183,16 @@ bool sameBytes(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sharedPrefix(a, b) == a.size();
 }
 
+// Makes room in `list` for `count` more items, growing it by half at least,
+// so that the pushes after it do not allocate. Out of memory: throws
+// std::bad_alloc, and `list` is as it was.
+template <typename List>
+void makeRoom(List& list, size_t count) {
+  if (list.capacity() - list.size() < count) {
+    list.reserve(std::max(list.size() + count, list.capacity() + list.capacity() / 2));
+  }
+}
+
 // Writes `value` at `out` as appendLength stores a length, in at most
 // kMostVarint bytes; returns the end of what it wrote.
 constexpr size_t kMostVarint = 10;
@@ -231,8 +241,9 @@ CommandLog::Mark CommandLog::mark() const noexcept {
   at.stored_ = stored_;
   at.size_ = size_;
   at.reference_ = referenceId_;
-  at.sources_ = sources_.size();
-  at.sourceRows_ = sources_.empty() ? 0 : sources_.back().rows;
+  at.runs_ = runs_.size();
+  at.extensions_ = extensions_.size();
+  at.lastExtensionLines_ = extensions_.empty() ? 0 : extensions_.back().lines;
   at.shape_ = shapeId_;
   return at;
 }
@@ -240,7 +251,7 @@ CommandLog::Mark CommandLog::mark() const noexcept {
 void CommandLog::rollback(const Mark& at) noexcept {
   truncate(at.stored_);
   size_ = at.size_;
-  restoreSources(at);
+  restoreRuns(at);
   if (at.shape_ != shapeId_) {
     // The next line stored by reference keeps its shape whole.
     shape_.clear();
@@ -249,24 +260,40 @@ void CommandLog::rollback(const Mark& at) noexcept {
   restoreReference(at);
 }
 
-void CommandLog::restoreSources(const Mark& at) noexcept {
-  while (sources_.size() > at.sources_) {
-    const Source& source = sources_.back();
-    for (size_t k = 0; k < source.columns.size(); ++k) {
-      source.columns[k]->setLogged(this, source.pinnedBefore[k]);
+void CommandLog::restoreRuns(const Mark& at) noexcept {
+  while (extensions_.size() > at.extensions_) {
+    runs_[extensions_.back().run].rows -= extensions_.back().lines;
+    pinRun(extensions_.back().run);
+    extensions_.pop_back();
+  }
+  if (!extensions_.empty() && extensions_.back().lines > at.lastExtensionLines_) {
+    Extension& last = extensions_.back();
+    runs_[last.run].rows -= last.lines - at.lastExtensionLines_;
+    last.lines = at.lastExtensionLines_;
+    pinRun(last.run);
+  }
+  while (runs_.size() > at.runs_) {
+    const Run& run = runs_.back();
+    for (size_t k = 0; k < run.columns.size(); ++k) {
+      run.columns[k]->setLogged(this, run.pinnedBefore[k]);
     }
-    while (held_.size() > source.heldBefore) {
+    if (run.previousRun == kNoRun) {
+      latestRun_.erase(run.columns.front());
+    } else {
+      latestRun_.find(run.columns.front())->second = run.previousRun;
+    }
+    while (held_.size() > run.heldBefore) {
       held_.back()->setLogged(nullptr, 0);
       held_.pop_back();
     }
-    sources_.pop_back();
+    runs_.pop_back();
   }
-  if (!sources_.empty() && sources_.back().rows != at.sourceRows_) {
-    Source& source = sources_.back();
-    source.rows = at.sourceRows_;
-    for (size_t k = 0; k < source.columns.size(); ++k) {
-      source.columns[k]->setLogged(this, source.firstRows[k] + source.rows);
-    }
+}
+
+void CommandLog::pinRun(size_t index) noexcept {
+  const Run& run = runs_[index];
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
   }
 }
 
@@ -329,16 +356,19 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
       return;
     }
   }
-  // The line follows on from the last run when every column's last cell is
-  // the next row of the run.
-  bool follows = !sources_.empty() && sources_.back().columns.size() == columns.size();
+  // The line follows on from the latest run of its first column when every
+  // column's last cell is the next row of that run.
+  const auto latest = latestRun_.find(ColumnCells::of(columns.front()).get());
+  bool follows =
+      latest != latestRun_.end() && runs_[latest->second].columns.size() == columns.size();
   for (size_t k = 0; follows && k < columns.size(); ++k) {
-    const Source& run = sources_.back();
+    const Run& run = runs_[latest->second];
     const CellArena* arena = ColumnCells::of(columns[k]).get();
     follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
   }
+  const size_t runIndex = follows ? latest->second : runs_.size();
   // What may allocate comes first; the log changes only once all is ready.
-  Source started;
+  Run started;
   {
     if (!follows) {
       started.columns.reserve(columns.size());
@@ -351,18 +381,20 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
         started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
       }
       started.heldBefore = held_.size();
-      held_.reserve(held_.size() + columns.size());
-      sources_.reserve(sources_.size() + 1);
+      started.previousRun = latest == latestRun_.end() ? kNoRun : latest->second;
+      makeRoom(held_, columns.size());
+      makeRoom(runs_, 1);
     }
-    // The shape: the run, the number of values, the lengths of the pieces
-    // of the line around them, then those pieces.
+    if (extensions_.empty() || extensions_.back().run != runIndex) {
+      makeRoom(extensions_, 1);
+    }
     size_t valueBytes = 0;
     for (const std::string_view value : values) {
       valueBytes += value.size();
     }
     // Built in place: room for the longest lengths, cut to what was written.
     nextShape_.resize(kMostVarint * (values.size() + 3) + line.size() - valueBytes);
-    char* out = putVarint(nextShape_.data(), follows ? sources_.size() - 1 : sources_.size());
+    char* out = putVarint(nextShape_.data(), runIndex);
     out = putVarint(out, values.size());
     const char* piece = line.data();
     for (const std::string_view value : values) {
@@ -387,6 +419,10 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   if (entry >= room) {
     return;
   }
+  if (!follows) {
+    // The one step that may fail, and before it nothing has changed.
+    latestRun_[started.columns.front()] = runIndex;
+  }
   // Nothing below allocates: the text entry gives way to the reference.
   truncate(before.stored_);
   restoreReference(before);
@@ -406,13 +442,14 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
         arena->setLogged(this, 0);
       }
     }
-    sources_.push_back(std::move(started));
+    runs_.push_back(std::move(started));
   }
-  Source& run = sources_.back();
-  ++run.rows;
-  for (size_t k = 0; k < run.columns.size(); ++k) {
-    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+  ++runs_[runIndex].rows;
+  pinRun(runIndex);
+  if (extensions_.empty() || extensions_.back().run != runIndex) {
+    extensions_.push_back({runIndex, 0});
   }
+  ++extensions_.back().lines;
 }
 
 void CommandLog::truncate(size_t stored) noexcept {
@@ -527,7 +564,7 @@ bool CommandLog::writeTo(std::ostream& out) const {
   size_t shapeBytes = 0;
   std::vector<char> shape(kBlockSize + kStep);
   std::vector<std::string_view> cells;
-  std::vector<size_t> rowsWritten(sources_.size());
+  std::vector<size_t> rowsWritten(runs_.size());
   size_t fill = 0;
   const auto flush = [&] {
     out.write(buffer.data(), static_cast<std::streamsize>(fill));
@@ -537,7 +574,7 @@ bool CommandLog::writeTo(std::ostream& out) const {
     const size_t code = reader.length();
     if ((code & kByCells) != 0) {
       if (code != kSameShape) {
-        run = std::min(reader.length(), sources_.size() - 1);
+        run = std::min(reader.length(), runs_.size() - 1);
         pieces.resize(reader.length() + 1);
         shapeBytes = 0;
         for (size_t& piece : pieces) {
@@ -546,7 +583,7 @@ bool CommandLog::writeTo(std::ostream& out) const {
         }
         reader.copyTo(shape.data(), shapeBytes);
       }
-      const Source& source = sources_[run];
+      const Run& source = runs_[run];
       const size_t row = rowsWritten[run]++;
       // Every line stored by reference has a value for each column of its
       // run, and its cells are pinned.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../storage/Attribute.h"
@@ -87,8 +88,9 @@ class DBSHELL_EXPORT CommandLog {
     size_t stored_ = 0;
     size_t size_ = 0;
     uint64_t reference_ = 0;
-    size_t sources_ = 0;
-    size_t sourceRows_ = 0;
+    size_t runs_ = 0;
+    size_t extensions_ = 0;
+    size_t lastExtensionLines_ = 0;
     uint64_t shape_ = 0;
   };
 
@@ -126,6 +128,8 @@ class DBSHELL_EXPORT CommandLog {
   size_t storedSize() const { return stored_; }
   // The number of bytes the blocks take: the compressed ones and the raw one.
   size_t heldSize() const;
+  // The number of runs of rows that lines stored by reference refer to.
+  size_t runCount() const { return runs_.size(); }
   // Writes every line, in order and each followed by "\n", to `out`;
   // returns whether `out` is still good. Allocates a few fixed buffers;
   // out of memory: throws std::bad_alloc.
@@ -150,8 +154,11 @@ class DBSHELL_EXPORT CommandLog {
   void truncate(size_t stored) noexcept;
   // Puts the reference line back as it stood at `at`.
   void restoreReference(const Mark& at) noexcept;
-  // Gives back the holds and pins of the runs of rows referred to since `at`.
-  void restoreSources(const Mark& at) noexcept;
+  // Takes back the rows that the runs gained since `at`, and the runs made
+  // since, with their holds and pins.
+  void restoreRuns(const Mark& at) noexcept;
+  // Pins the cells of run `run` up to its last row.
+  void pinRun(size_t run) noexcept;
   // Compresses the full blocks still raw, in order.
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
@@ -181,15 +188,30 @@ class DBSHELL_EXPORT CommandLog {
 
   // A run of lines stored by reference to cells: the i-th of them refers,
   // for each k, to cell firstRows[k] + i of columns[k]. `pinnedBefore` holds
-  // the arenas' pins before the run, `heldBefore` the size of held_.
-  struct Source {
+  // the arenas' pins before the run, `heldBefore` the size of held_, and
+  // `previousRun` the run that latestRun_ gave for its first arena before
+  // it (kNoRun: none).
+  struct Run {
     std::vector<CellArena*> columns;
     std::vector<size_t> firstRows;
     std::vector<size_t> pinnedBefore;
     size_t rows = 0;
     size_t heldBefore = 0;
+    size_t previousRun = 0;
   };
-  std::vector<Source> sources_;
+  static constexpr size_t kNoRun = SIZE_MAX;
+  std::vector<Run> runs_;
+  // The latest run of each first arena, the one a line into its table may
+  // follow on from, so that INSERTs into several tables in turn each keep
+  // a run of their own.
+  std::unordered_map<const CellArena*, size_t> latestRun_;
+  // The runs that lines went into, in order, consecutive lines of one run
+  // counted together: what a rollback takes back from each.
+  struct Extension {
+    size_t run;
+    size_t lines;
+  };
+  std::vector<Extension> extensions_;
   // The arenas that the runs refer to, each held once, in the order taken.
   std::vector<std::shared_ptr<CellArena>> held_;
   // What the last line stored by reference keeps after its code (its run,

@@ -96,6 +96,29 @@ TEST(CellReferencesTest, ARunOfInsertsIsStoredInAboutAByteALine) {
   EXPECT_EQ(firstDifference(written(log), expected), "none");
 }
 
+// INSERTs into several tables in turn keep one run of rows each, however
+// they interleave, so that the log grows by a shape a line, not by a run; a
+// line that would cross the end of a block stays text, and the next line
+// of its table starts a new run.
+TEST(CellReferencesTest, InsertsIntoTablesInTurnKeepARunEach) {
+  CommandLog log;
+  std::vector<std::vector<dbshell::Attribute>> tables = {columns(2), columns(2), columns(3)};
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {
+    auto& table = tables[static_cast<size_t>(i % 3 == 0 ? 0 : (i % 7 == 0 ? 2 : 1))];
+    std::vector<std::string> values;
+    for (size_t k = 0; k < table.size(); ++k) {
+      values.push_back(std::to_string(i) + "-" + std::to_string(k));
+    }
+    const InsertLine line = insertLine(values);
+    logInsert(log, table, line);
+    expected += line.text + "\n";
+  }
+  EXPECT_LE(log.runCount(), 3 + 3 * (log.storedSize() / CommandLog::kBlockSize + 1));
+  EXPECT_LT(log.storedSize(), size_t{30000} * 40);
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+}
+
 // Lines the log cannot refer by stay text, and are written back whole: a
 // value that is not in the line, values out of order, a count of values
 // other than the columns', a cell that differs from its value.
@@ -234,6 +257,8 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
       }
     }
     EXPECT_GT(referred, 500);
+    // A run is made where a line cannot follow on from its table's latest.
+    EXPECT_LT(log.runCount(), static_cast<size_t>(referred) / 4);
     EXPECT_EQ(log.size(), expected.size());
     EXPECT_EQ(firstDifference(written(log), expected), "none");
   }
