@@ -46,7 +46,13 @@ struct UnpackerFree {
 // as one byte. The log holds the columns' arenas, so that a column dropped
 // or copied on change leaves them to the log, and their cells so referred to
 // are pinned (CellArena::pinnedCells): a column copies them before it drops
-// any.
+// any. Measured against the same build storing every line as text (Release,
+// 1M INSERTs of bench/shell_vs_sqlite.sh's workloads, pinned, best of 3 to
+// 5 on a loaded machine): peak 35.4 MiB against 37.9 (distinct), 27.2
+// against 30.9 (repeating), 60.0 against 95.0 (varied, whose values
+// compress least), for 0.24 s against 0.24, 0.25 against 0.25 and 0.33
+// against 0.55; sqlite3 36.4, 28.3 and 67.3 MiB. What it pays: the check
+// and the shape of each line, about as much time as compressing its text.
 //
 // Every full block is compressed with zstd
 // at level 1 into an allocation of its own size, and the one block buffer
