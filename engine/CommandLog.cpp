@@ -358,15 +358,22 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   }
   // The line follows on from the latest run of its first column when every
   // column's last cell is the next row of that run.
-  const auto latest = latestRun_.find(ColumnCells::of(columns.front()).get());
-  bool follows =
-      latest != latestRun_.end() && runs_[latest->second].columns.size() == columns.size();
+  // The run that the line before went into is its table's latest run, and
+  // most often this line's too.
+  const CellArena* first = ColumnCells::of(columns.front()).get();
+  size_t latest = kNoRun;
+  if (!extensions_.empty() && runs_[extensions_.back().run].columns.front() == first) {
+    latest = extensions_.back().run;
+  } else if (const auto found = latestRun_.find(first); found != latestRun_.end()) {
+    latest = found->second;
+  }
+  bool follows = latest != kNoRun && runs_[latest].columns.size() == columns.size();
   for (size_t k = 0; follows && k < columns.size(); ++k) {
-    const Run& run = runs_[latest->second];
+    const Run& run = runs_[latest];
     const CellArena* arena = ColumnCells::of(columns[k]).get();
     follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
   }
-  const size_t runIndex = follows ? latest->second : runs_.size();
+  const size_t runIndex = follows ? latest : runs_.size();
   // What may allocate comes first; the log changes only once all is ready.
   Run started;
   {
@@ -381,7 +388,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
         started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
       }
       started.heldBefore = held_.size();
-      started.previousRun = latest == latestRun_.end() ? kNoRun : latest->second;
+      started.previousRun = latest;
       makeRoom(held_, columns.size());
       makeRoom(runs_, 1);
     }
