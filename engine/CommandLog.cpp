@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -166,6 +167,44 @@ class BlockReader {
 // The number of no reference line, after a rollback of one line used it up.
 constexpr uint64_t kNoReference = UINT64_MAX;
 
+// The code that begins each entry. A line stored as text: the length of the
+// prefix it shares with the reference times kCodeStep, plus kNewReference
+// when it becomes the reference. A line stored by reference to cells:
+// kByCells, then its shape (see referToCells), or kSameShape when its shape
+// is the one of the line stored so before it.
+constexpr size_t kCodeStep = 4;
+constexpr size_t kNewReference = 1;
+constexpr size_t kByCells = 2;
+constexpr size_t kSameShape = kByCells + kCodeStep;
+
+// Whether `a` and `b` hold the same bytes; they are short, and a few word
+// compares beat a call of memcmp.
+bool sameBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sharedPrefix(a, b) == a.size();
+}
+
+// Makes room in `list` for `count` more items, growing it by half at least,
+// so that the pushes after it do not allocate. Out of memory: throws
+// std::bad_alloc, and `list` is as it was.
+template <typename List>
+void makeRoom(List& list, size_t count) {
+  if (list.capacity() - list.size() < count) {
+    list.reserve(std::max(list.size() + count, list.capacity() + list.capacity() / 2));
+  }
+}
+
+// Writes `value` at `out` as appendLength stores a length, in at most
+// kMostVarint bytes; returns the end of what it wrote.
+constexpr size_t kMostVarint = 10;
+char* putVarint(char* out, size_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<char>(value);
+  return out;
+}
+
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
@@ -180,7 +219,7 @@ void CommandLog::append(std::string_view line) {
   }
   const Mark before = mark();
   try {
-    appendLength(shared * 2 + (newReference ? 1 : 0));
+    appendLength(shared * kCodeStep + (newReference ? kNewReference : 0));
     appendLength(line.size() - shared);
     appendBytes(line.data() + shared, line.size() - shared);
     packFullBlocks();
@@ -202,12 +241,63 @@ CommandLog::Mark CommandLog::mark() const noexcept {
   at.stored_ = stored_;
   at.size_ = size_;
   at.reference_ = referenceId_;
+  at.runs_ = runs_.size();
+  at.extensions_ = extensions_.size();
+  at.lastExtensionLines_ = extensions_.empty() ? 0 : extensions_.back().lines;
+  at.shape_ = shapeId_;
   return at;
 }
 
 void CommandLog::rollback(const Mark& at) noexcept {
   truncate(at.stored_);
   size_ = at.size_;
+  restoreRuns(at);
+  if (at.shape_ != shapeId_) {
+    // The next line stored by reference keeps its shape whole.
+    shape_.clear();
+    shapeId_ = ++lastShapeId_;
+  }
+  restoreReference(at);
+}
+
+void CommandLog::restoreRuns(const Mark& at) noexcept {
+  while (extensions_.size() > at.extensions_) {
+    runs_[extensions_.back().run].rows -= extensions_.back().lines;
+    pinRun(extensions_.back().run);
+    extensions_.pop_back();
+  }
+  if (!extensions_.empty() && extensions_.back().lines > at.lastExtensionLines_) {
+    Extension& last = extensions_.back();
+    runs_[last.run].rows -= last.lines - at.lastExtensionLines_;
+    last.lines = at.lastExtensionLines_;
+    pinRun(last.run);
+  }
+  while (runs_.size() > at.runs_) {
+    const Run& run = runs_.back();
+    for (size_t k = 0; k < run.columns.size(); ++k) {
+      run.columns[k]->setLogged(this, run.pinnedBefore[k]);
+    }
+    if (run.previousRun == kNoRun) {
+      latestRun_.erase(run.columns.front());
+    } else {
+      latestRun_.find(run.columns.front())->second = run.previousRun;
+    }
+    while (held_.size() > run.heldBefore) {
+      held_.back()->setLogged(nullptr, 0);
+      held_.pop_back();
+    }
+    runs_.pop_back();
+  }
+}
+
+void CommandLog::pinRun(size_t index) noexcept {
+  const Run& run = runs_[index];
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+  }
+}
+
+void CommandLog::restoreReference(const Mark& at) noexcept {
   if (at.reference_ == referenceId_) {
     return;
   }
@@ -231,7 +321,143 @@ size_t CommandLog::heldSize() const {
   return held;
 }
 
-CommandLog::~CommandLog() = default;
+CommandLog::~CommandLog() {
+  for (const std::shared_ptr<CellArena>& arena : held_) {
+    arena->setLogged(nullptr, 0);
+  }
+}
+
+void CommandLog::referToCells(const Mark& before, std::string_view line,
+                              std::span<const std::string_view> values,
+                              std::span<const Attribute> columns) {
+  // The line is the one entry since `before`, begun inside a block and ended
+  // before that block's end: the block is still raw, and the entry that
+  // replaces it is written there without any allocation.
+  const size_t room = kBlockSize - before.stored_ % kBlockSize;
+  if (size_ != before.size_ + line.size() + 1 || room == kBlockSize ||
+      stored_ - before.stored_ >= room || values.empty() || values.size() != columns.size()) {
+    return;
+  }
+  // The values lie in the line, in order, and each is the last cell of its
+  // column, which no other log refers to.
+  const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+  uintptr_t next = address(line.data());
+  const uintptr_t end = next + line.size();
+  for (size_t k = 0; k < values.size(); ++k) {
+    const uintptr_t start = address(values[k].data());
+    if (start < next || start > end || values[k].size() > end - start) {
+      return;
+    }
+    next = start + values[k].size();
+    const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
+    if (!arena || arena->size() == 0 ||
+        (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
+        !sameBytes(arena->at(arena->size() - 1), values[k])) {
+      return;
+    }
+  }
+  // The line follows on from the latest run of its first column when every
+  // column's last cell is the next row of that run.
+  // The run that the line before went into is its table's latest run, and
+  // most often this line's too.
+  const CellArena* first = ColumnCells::of(columns.front()).get();
+  size_t latest = kNoRun;
+  if (!extensions_.empty() && runs_[extensions_.back().run].columns.front() == first) {
+    latest = extensions_.back().run;
+  } else if (const auto found = latestRun_.find(first); found != latestRun_.end()) {
+    latest = found->second;
+  }
+  bool follows = latest != kNoRun && runs_[latest].columns.size() == columns.size();
+  for (size_t k = 0; follows && k < columns.size(); ++k) {
+    const Run& run = runs_[latest];
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
+  }
+  const size_t runIndex = follows ? latest : runs_.size();
+  // What may allocate comes first; the log changes only once all is ready.
+  Run started;
+  {
+    if (!follows) {
+      started.columns.reserve(columns.size());
+      started.firstRows.reserve(columns.size());
+      started.pinnedBefore.reserve(columns.size());
+      for (const Attribute& column : columns) {
+        CellArena* arena = ColumnCells::of(column).get();
+        started.columns.push_back(arena);
+        started.firstRows.push_back(arena->size() - 1);
+        started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
+      }
+      started.heldBefore = held_.size();
+      started.previousRun = latest;
+      makeRoom(held_, columns.size());
+      makeRoom(runs_, 1);
+    }
+    if (extensions_.empty() || extensions_.back().run != runIndex) {
+      makeRoom(extensions_, 1);
+    }
+    size_t valueBytes = 0;
+    for (const std::string_view value : values) {
+      valueBytes += value.size();
+    }
+    // Built in place: room for the longest lengths, cut to what was written.
+    nextShape_.resize(kMostVarint * (values.size() + 3) + line.size() - valueBytes);
+    char* out = putVarint(nextShape_.data(), runIndex);
+    out = putVarint(out, values.size());
+    const char* piece = line.data();
+    for (const std::string_view value : values) {
+      out = putVarint(out, static_cast<size_t>(value.data() - piece));
+      piece = value.data() + value.size();
+    }
+    out = putVarint(out, static_cast<size_t>(line.data() + line.size() - piece));
+    piece = line.data();
+    for (const std::string_view value : values) {
+      const auto count = static_cast<size_t>(value.data() - piece);
+      std::memcpy(out, piece, count);
+      out += count;
+      piece = value.data() + value.size();
+    }
+    const auto rest = static_cast<size_t>(line.data() + line.size() - piece);
+    std::memcpy(out, piece, rest);
+    out += rest;
+    nextShape_.resize(static_cast<size_t>(out - nextShape_.data()));
+  }
+  const bool sameShape = !shape_.empty() && sameBytes(nextShape_, shape_);
+  const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
+  if (entry >= room) {
+    return;
+  }
+  if (!follows) {
+    // The one step that may fail, and before it nothing has changed.
+    latestRun_[started.columns.front()] = runIndex;
+  }
+  // Nothing below allocates: the text entry gives way to the reference.
+  truncate(before.stored_);
+  restoreReference(before);
+  char* at = blocks_.back().raw.get() + before.stored_ % kBlockSize;
+  *at++ = static_cast<char>(sameShape ? kSameShape : kByCells);
+  if (!sameShape) {
+    std::memcpy(at, nextShape_.data(), nextShape_.size());
+    shape_.swap(nextShape_);
+    shapeId_ = ++lastShapeId_;
+  }
+  stored_ = before.stored_ + entry;
+  if (!follows) {
+    for (const Attribute& column : columns) {
+      const std::shared_ptr<CellArena>& arena = ColumnCells::of(column);
+      if (arena->loggedBy() == nullptr) {
+        held_.push_back(arena);
+        arena->setLogged(this, 0);
+      }
+    }
+    runs_.push_back(std::move(started));
+  }
+  ++runs_[runIndex].rows;
+  pinRun(runIndex);
+  if (extensions_.empty() || extensions_.back().run != runIndex) {
+    extensions_.push_back({runIndex, 0});
+  }
+  ++extensions_.back().lines;
+}
 
 void CommandLog::truncate(size_t stored) noexcept {
   const size_t keep = (stored + kBlockSize - 1) / kBlockSize;
@@ -296,14 +522,8 @@ void CommandLog::packFullBlocks() {
 }
 
 void CommandLog::appendLength(size_t length) {
-  char bytes[10];
-  size_t count = 0;
-  while (length >= 0x80) {
-    bytes[count++] = static_cast<char>((length & 0x7f) | 0x80);
-    length >>= 7;
-  }
-  bytes[count++] = static_cast<char>(length);
-  appendBytes(bytes, count);
+  char bytes[kMostVarint];
+  appendBytes(bytes, static_cast<size_t>(putVarint(bytes, length) - bytes));
 }
 
 void CommandLog::appendBytes(const char* bytes, size_t count) {
@@ -335,21 +555,86 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // fit; a line longer than the buffer streams from the blocks. Each prefix
   // comes from the reference, kept apart: it was written long before, so
   // reading it back does not wait on the stores just made. Past their
-  // contents both arrays have room for the copies' overrun.
+  // contents both arrays have room for the copies' overrun. A line stored
+  // by reference to cells is rebuilt from its shape, kept apart as well,
+  // and the cells of the next row of its run.
   std::vector<char> scratch(kBlockSize);
   // A decompressor of its own, so that writing changes nothing of the log's.
   const std::unique_ptr<ZSTD_DCtx, UnpackerFree> unpacker = newUnpacker();
   BlockReader reader(blocks_, stored_, scratch.data(), unpacker.get());
   std::vector<char> reference(kMaxReference + kStep);
   std::vector<char> buffer((size_t{1} << 18) + kStep);
+  // The shape of the last line stored by reference: its run, the lengths of
+  // its pieces, their bytes; and the rows of each run written so far.
+  size_t run = 0;
+  std::vector<size_t> pieces;
+  size_t shapeBytes = 0;
+  std::vector<char> shape(kBlockSize + kStep);
+  std::vector<std::string_view> cells;
+  std::vector<size_t> rowsWritten(runs_.size());
   size_t fill = 0;
+  const auto flush = [&] {
+    out.write(buffer.data(), static_cast<std::streamsize>(fill));
+    fill = 0;
+  };
   while (!reader.done()) {
     const size_t code = reader.length();
-    const size_t shared = code / 2;
+    if ((code & kByCells) != 0) {
+      if (code != kSameShape) {
+        run = std::min(reader.length(), runs_.size() - 1);
+        pieces.resize(reader.length() + 1);
+        shapeBytes = 0;
+        for (size_t& piece : pieces) {
+          piece = reader.length();
+          shapeBytes += piece;
+        }
+        reader.copyTo(shape.data(), shapeBytes);
+      }
+      const Run& source = runs_[run];
+      const size_t row = rowsWritten[run]++;
+      // Every line stored by reference has a value for each column of its
+      // run, and its cells are pinned.
+      assert(pieces.size() == source.columns.size() + 1);
+      cells.resize(source.columns.size());
+      size_t length = shapeBytes;
+      for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = source.columns[k]->at(source.firstRows[k] + row);
+        length += cells[k].size();
+      }
+      if (fill + length + 1 + kStep > buffer.size()) {
+        flush();
+      }
+      const char* piece = shape.data();
+      if (length + 1 + kStep <= buffer.size()) {
+        // The pieces are copied in steps, from the shape's room past its
+        // bytes into the buffer's; the cells, read in place, exactly.
+        char* line = buffer.data() + fill;
+        for (size_t k = 0; k < cells.size(); ++k) {
+          copyInSteps(line, piece, pieces[k]);
+          line += pieces[k];
+          piece += pieces[k];
+          std::memcpy(line, cells[k].data(), cells[k].size());
+          line += cells[k].size();
+        }
+        copyInSteps(line, piece, pieces.back());
+        line += pieces.back();
+        *line++ = '\n';
+        fill = static_cast<size_t>(line - buffer.data());
+        continue;
+      }
+      for (size_t k = 0; k < cells.size(); ++k) {
+        out.write(piece, static_cast<std::streamsize>(pieces[k]));
+        piece += pieces[k];
+        out.write(cells[k].data(), static_cast<std::streamsize>(cells[k].size()));
+      }
+      out.write(piece, static_cast<std::streamsize>(pieces.back()));
+      out.put('\n');
+      continue;
+    }
+    const size_t shared = code / kCodeStep;
     const size_t length = shared + reader.length();
     if (fill + length + 1 + kStep > buffer.size()) {
-      out.write(buffer.data(), static_cast<std::streamsize>(fill));
-      fill = 0;
+      flush();
       if (length + 1 + kStep > buffer.size()) {
         // Longer than any reference: it shares at most a reference's bytes.
         out.write(reference.data(), static_cast<std::streamsize>(shared));
@@ -364,12 +649,12 @@ bool CommandLog::writeTo(std::ostream& out) const {
     copyInSteps(line, reference.data(), shared);
     reader.copyTo(line + shared, length - shared);
     line[length] = '\n';
-    if (code % 2 == 1 && length <= kMaxReference) {
+    if ((code & kNewReference) != 0 && length <= kMaxReference) {
       std::memcpy(reference.data(), line, length);
     }
     fill += length + 1;
   }
-  out.write(buffer.data(), static_cast<std::streamsize>(fill));
+  flush();
   return out.good();
 }
 

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "../storage/Attribute.h"
 #include "../storage/Export.h"
 #include "../storage/LargeBlock.h"
 
@@ -33,7 +36,25 @@ struct UnpackerFree {
 // is stored as the length of the prefix it shares with a reference line, a
 // mark when it becomes the reference itself, then the length and the bytes
 // of the rest. The stored bytes fill blocks of kBlockSize; an entry may run
-// on from one block into the next. Every full block is compressed with zstd
+// on from one block into the next.
+//
+// An INSERT's line need not keep the values that its table's cells hold as
+// well: referToCells stores such a line as its other bytes and, in place of
+// each value, a reference to the cell, which saving reads back. The lines of
+// a run of INSERTs into one table then refer to consecutive rows, and a line
+// whose other bytes equal those of the line before it, as most do, is stored
+// as one byte. The log holds the columns' arenas, so that a column dropped
+// or copied on change leaves them to the log, and their cells so referred to
+// are pinned (CellArena::pinnedCells): a column copies them before it drops
+// any. Measured against the same build storing every line as text (Release,
+// 1M INSERTs of bench/shell_vs_sqlite.sh's workloads, pinned, best of 3 to
+// 5 on a loaded machine): peak 35.4 MiB against 37.9 (distinct), 27.2
+// against 30.9 (repeating), 60.0 against 95.0 (varied, whose values
+// compress least), for 0.24 s against 0.24, 0.25 against 0.25 and 0.33
+// against 0.55; sqlite3 36.4, 28.3 and 67.3 MiB. What it pays: the check
+// and the shape of each line, about as much time as compressing its text.
+//
+// Every full block is compressed with zstd
 // at level 1 into an allocation of its own size, and the one block buffer
 // left raw is reused for the next block, so the log holds one raw block at
 // most.
@@ -73,6 +94,10 @@ class DBSHELL_EXPORT CommandLog {
     size_t stored_ = 0;
     size_t size_ = 0;
     uint64_t reference_ = 0;
+    size_t runs_ = 0;
+    size_t extensions_ = 0;
+    size_t lastExtensionLines_ = 0;
+    uint64_t shape_ = 0;
   };
 
   CommandLog() = default;
@@ -84,6 +109,17 @@ class DBSHELL_EXPORT CommandLog {
   // Appends `line` and a "\n". Out of memory: throws std::bad_alloc and
   // the log is as it was.
   void append(std::string_view line);
+  // Stores the line appended last by reference to cells where it can, so
+  // that its values are not kept twice: `line` is the line appended since
+  // `before`, and values[k] is a view of its bytes that the last cell of
+  // columns[k] holds as well (an INSERT's values, just appended to the
+  // columns of its table). Where that does not hold, the line stays stored
+  // as it is: this only saves memory. Writing gives the same bytes either
+  // way. Allocates only when the line does not follow on from the row that
+  // the line before it referred to, or when its shape is longer than any
+  // before; out of memory: throws std::bad_alloc, and the log is as it was.
+  void referToCells(const Mark& before, std::string_view line,
+                    std::span<const std::string_view> values, std::span<const Attribute> columns);
   // The log as it stands, for rollback.
   Mark mark() const noexcept;
   // Puts the log back as it stood at `at`: the same lines, size and stored
@@ -98,6 +134,8 @@ class DBSHELL_EXPORT CommandLog {
   size_t storedSize() const { return stored_; }
   // The number of bytes the blocks take: the compressed ones and the raw one.
   size_t heldSize() const;
+  // The number of runs of rows that lines stored by reference refer to.
+  size_t runCount() const { return runs_.size(); }
   // Writes every line, in order and each followed by "\n", to `out`;
   // returns whether `out` is still good. Allocates a few fixed buffers;
   // out of memory: throws std::bad_alloc.
@@ -120,6 +158,13 @@ class DBSHELL_EXPORT CommandLog {
   // Drops the stored bytes from `stored` on and the blocks past them; the
   // block that holds the new end is made raw again. Allocates nothing.
   void truncate(size_t stored) noexcept;
+  // Puts the reference line back as it stood at `at`.
+  void restoreReference(const Mark& at) noexcept;
+  // Takes back the rows that the runs gained since `at`, and the runs made
+  // since, with their holds and pins.
+  void restoreRuns(const Mark& at) noexcept;
+  // Pins the cells of run `run` up to its last row.
+  void pinRun(size_t run) noexcept;
   // Compresses the full blocks still raw, in order.
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
@@ -146,6 +191,43 @@ class DBSHELL_EXPORT CommandLog {
   uint64_t referenceId_ = 0;
   uint64_t previousReferenceId_ = UINT64_MAX;
   uint64_t lastReferenceId_ = 0;
+
+  // A run of lines stored by reference to cells: the i-th of them refers,
+  // for each k, to cell firstRows[k] + i of columns[k]. `pinnedBefore` holds
+  // the arenas' pins before the run, `heldBefore` the size of held_, and
+  // `previousRun` the run that latestRun_ gave for its first arena before
+  // it (kNoRun: none).
+  struct Run {
+    std::vector<CellArena*> columns;
+    std::vector<size_t> firstRows;
+    std::vector<size_t> pinnedBefore;
+    size_t rows = 0;
+    size_t heldBefore = 0;
+    size_t previousRun = 0;
+  };
+  static constexpr size_t kNoRun = SIZE_MAX;
+  std::vector<Run> runs_;
+  // The latest run of each first arena, the one a line into its table may
+  // follow on from, so that INSERTs into several tables in turn each keep
+  // a run of their own.
+  std::unordered_map<const CellArena*, size_t> latestRun_;
+  // The runs that lines went into, in order, consecutive lines of one run
+  // counted together: what a rollback takes back from each.
+  struct Extension {
+    size_t run;
+    size_t lines;
+  };
+  std::vector<Extension> extensions_;
+  // The arenas that the runs refer to, each held once, in the order taken.
+  std::vector<std::shared_ptr<CellArena>> held_;
+  // What the last line stored by reference keeps after its code (its run,
+  // its number of values, the lengths and bytes of the pieces between them),
+  // which the next one is compared with, and the buffer that one is built
+  // in. Each is known by a number never reused, as the references are.
+  std::string shape_;
+  std::string nextShape_;
+  uint64_t shapeId_ = 0;
+  uint64_t lastShapeId_ = 0;
 };
 
 }  // namespace internal

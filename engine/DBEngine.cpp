@@ -147,11 +147,21 @@ void DBEngine::rollbackStatement() noexcept {
 }
 
 void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept {
+  // The log first: it gives back its pins on the cells the columns drop, so
+  // that they drop them in place.
+  commands_.rollback(point.log);
   journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
     relations_[static_cast<size_t>(position)].truncate(columnSizes);
   });
   dropTablesFrom(point.catalogueSize);
-  commands_.rollback(point.log);
+}
+
+void DBEngine::storeLineByCells(std::string_view line, int position,
+                                std::span<const std::string_view> values) {
+  if (journal_.isOpen() && position >= 0 && static_cast<size_t>(position) < relations_.size()) {
+    commands_.referToCells(journal_.start().log, line, values,
+                           relations_[static_cast<size_t>(position)].columns());
+  }
 }
 
 void DBEngine::dropTablesFrom(size_t size) noexcept {

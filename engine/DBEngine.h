@@ -18,6 +18,8 @@ inline namespace v2 {
 // A DBEngine is the database of one run: the catalogue of tables, by value in
 // creation order (names need not be distinct), and the command log, every
 // line received in arrival order. Tables are only ever added. Never copied.
+class LineParser;
+
 class DBSHELL_EXPORT DBEngine {
  public:
   DBEngine() = default;
@@ -136,6 +138,15 @@ class DBSHELL_EXPORT DBEngine {
   void setExitHandler(std::function<void(int)> handler);
 
  private:
+  friend class LineParser;
+
+  // For the line parser, once `line`, the statement's one line, has put
+  // `values`, views of its bytes, into the table at `position`: the log
+  // refers to the cells instead of keeping the values again
+  // (CommandLog::referToCells). Changes nothing that is read. Out of
+  // memory: throws std::bad_alloc, and the log is as it was.
+  void storeLineByCells(std::string_view line, int position,
+                        std::span<const std::string_view> values);
   void addTable(Relation table);
   // Runs `change`, which notes in the journal the tables it appends to
   // before it changes them; when it throws, puts everything back as before

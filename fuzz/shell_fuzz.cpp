@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes, split into lines, to a fresh engine holding the
 // sample tables, twice: through the shell's line path and through the
-// library's steps. Both must print the same bytes, end the same way and
-// leave the same tables; every table stays rectangular.
+// library's steps. Both must print the same bytes, end the same way, leave
+// the same tables and log the same lines (the shell's log refers to the
+// cells of its INSERTs, the library's keeps their text); every table stays
+// rectangular.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace {
 
 struct Outcome {
   int status;
-  std::string output;  // what the session printed, then a listing of every table
+  std::string output;  // what the session printed, a listing of every table, the log
 };
 
 Outcome run(std::string_view input, LinePath path) {
@@ -36,6 +38,7 @@ Outcome run(std::string_view input, LinePath path) {
     }
     table.display();
   }
+  engine.commandLog().writeTo(std::cout);
   std::cout.flush();
   std::cout.rdbuf(previous);
   return {status, printed.str()};

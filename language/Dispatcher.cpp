@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <iostream>
 #include <iterator>
 #include <new>
 #include <span>
@@ -20,6 +22,8 @@ inline namespace v2 {
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::kStatements;
+using dbshell::internal::PutArea;
+using dbshell::internal::sameToken;
 using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
@@ -53,14 +57,40 @@ std::string_view bannerOf(size_t statement) {
   return {kBanners[statement].text.data(), kBanners[statement].size};
 }
 
+// Writes "arguments: " and the listing of `tokens` (writeTokenListing), in
+// one copy into the output's free room when it fits there.
+void writeArguments(std::span<const std::string_view> tokens) {
+  constexpr std::string_view kHead = "arguments: \nTokenList: \n";
+  std::streambuf* const output = std::cout.rdbuf();
+  if (output != nullptr) {
+    size_t size = kHead.size();
+    for (const std::string_view token : tokens) {
+      size += token.size() + 1;
+    }
+    if (size <= PutArea::room(*output)) {
+      char* out = PutArea::next(*output);
+      std::memcpy(out, kHead.data(), kHead.size());
+      out += kHead.size();
+      for (const std::string_view token : tokens) {
+        std::memcpy(out, token.data(), token.size());
+        out += token.size();
+        *out++ = '\n';
+      }
+      PutArea::keep(*output, size);
+      return;
+    }
+  }
+  writeOut("arguments: \n");
+  writeTokenListing(tokens);
+}
+
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
 void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
   if (statement.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
-    writeOut("arguments: \n");
-    writeTokenListing(tokens.subspan(read));
+    writeArguments(tokens.subspan(read));
     return;
   }
   TokenList list;
@@ -79,7 +109,7 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   if (tokens.empty()) {
     return;
   }
-  if (tokens.back() != ";") {
+  if (!sameToken(tokens.back(), ";")) {
     writeOut("ERROR! missing semicolon \n");
     return;
   }
@@ -88,7 +118,7 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
   for (size_t i = 0; i < kStatements.size(); ++i) {
-    if (tokens[first] != kStatements[i].word) {
+    if (!sameToken(tokens[first], kStatements[i].word)) {
       continue;
     }
     writeOut(bannerOf(i));
@@ -113,10 +143,15 @@ void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine
 
 void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.beginStatement();
+  insert_.insertedInto = -1;
   try {
     engine.storeCommands(line);
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
+    if (insert_.insertedInto >= 0) {
+      // The values are views of the line: the log need not keep them twice.
+      engine.storeLineByCells(line, insert_.insertedInto, insert_.values);
+    }
   } catch (const std::bad_alloc&) {
     engine.rollbackStatement();
     throw;

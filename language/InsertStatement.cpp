@@ -6,6 +6,7 @@
 
 #include "engine/DBEngine.h"
 #include "language/TokenCursor.h"
+#include "language/TokenViews.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -79,7 +80,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
   if (!cursor.need(2)) {
     return cursor.read();
   }
-  if (cursor.second() != "FROM") {
+  if (!sameToken(cursor.second(), "FROM")) {
     syntaxError("Syntax error! 2");
     return cursor.read();
   }
@@ -105,7 +106,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
       const std::string_view value = cursor.first();
       const bool quoted = value.starts_with('"');
       // The type is read in place, once per statement, not copied.
-      if (column.typeText() == "INTEGER") {
+      if (sameToken(column.typeText(), "INTEGER")) {
         if (quoted) {
           std::cout << "Incorrect type matching. Tried to insert string.\n";
           stopInsert(columns, engine);
@@ -131,6 +132,7 @@ size_t insertFromViews(std::span<const std::string_view> tokens, DBEngine& engin
       stopInsert(columns, engine);
     }
     engine.insertValues(positions, scratch.values);
+    scratch.insertedInto = positions.front();
     cursor.skip();
     return cursor.read();
   }

@@ -22,10 +22,12 @@ namespace internal {
 
 // What INSERT keeps from one statement to the next, so that in the steady
 // state it allocates nothing: the table name and the values read, as views
-// over the tokens.
+// over the tokens, and the catalogue position of the table that the line
+// put them into (the first of its name), or -1 when it inserted nothing.
 struct InsertScratch {
   std::string tableName;
   std::vector<std::string_view> values;
+  int insertedInto = -1;
 };
 
 // Runs INSERT on the views of the tokens after the command word (ending with

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "TokenList.h"
+#include "TokenViews.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -31,7 +32,7 @@ class BasicTokenCursor {
   // Returns whether the tokens end with ";", as every statement's do; prints
   // kEndsTooSoon when not. Handlers check it before they read.
   bool terminated() const {
-    if (!tokens_.empty() && tokens_.back() == ";") {
+    if (!tokens_.empty() && sameToken(tokens_.back(), ";")) {
       return true;
     }
     syntaxError(kEndsTooSoon);
@@ -48,12 +49,12 @@ class BasicTokenCursor {
   // REQUIRES: need() or need(2) succeeded since the last removal.
   const Token& first() const { return tokens_[read_]; }
   const Token& second() const { return tokens_[read_ + 1]; }
-  bool firstIs(std::string_view word) const { return tokens_[read_] == word; }
+  bool firstIs(std::string_view word) const { return sameToken(tokens_[read_], word); }
   void skip() { ++read_; }
   const Token& take() { return tokens_[read_++]; }
   // Removes the first token when there is one and it is `word`.
   void skipIf(std::string_view word) {
-    if (read_ < tokens_.size() && tokens_[read_] == word) {
+    if (read_ < tokens_.size() && sameToken(tokens_[read_], word)) {
       ++read_;
     }
   }

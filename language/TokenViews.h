@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
@@ -73,9 +75,32 @@ class TokenScanner {
 
 using TokenViews = std::vector<std::string_view>;
 
+// The put area of any stream buffer, as its own overrides see it: output
+// that fits in the room left there is copied in place, without a virtual
+// call. A member pointer named through this class reaches the protected
+// members of every std::streambuf.
+class PutArea : private std::streambuf {
+ public:
+  // The free room of `out`: where the next byte goes and how many fit.
+  static char* next(std::streambuf& out) { return (out.*&PutArea::pptr)(); }
+  static size_t room(std::streambuf& out) {
+    return static_cast<size_t>((out.*&PutArea::epptr)() - (out.*&PutArea::pptr)());
+  }
+  // Keeps the `count` bytes written at next(out) as output.
+  // REQUIRES: count <= room(out).
+  static void keep(std::streambuf& out, size_t count) {
+    (out.*&PutArea::pbump)(static_cast<int>(count));
+  }
+};
+
 // Write `text`, or the byte `c`, into std::cout's stream buffer.
 inline void writeOut(std::string_view text) {
   if (std::streambuf* out = std::cout.rdbuf()) {
+    if (!text.empty() && text.size() <= PutArea::room(*out)) {
+      std::memcpy(PutArea::next(*out), text.data(), text.size());
+      PutArea::keep(*out, text.size());
+      return;
+    }
     out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
   }
 }
@@ -83,6 +108,43 @@ inline void writeOut(char c) {
   if (std::streambuf* out = std::cout.rdbuf()) {
     out->sputc(c);
   }
+}
+
+// Whether token `token` is `word`: sizes first, then at most two loads a
+// side for words of up to 16 bytes, as the command words and the symbols of
+// the grammar are.
+inline bool sameToken(std::string_view token, std::string_view word) {
+  const size_t size = word.size();
+  if (token.size() != size) {
+    return false;
+  }
+  const auto load4 = [](const char* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  const auto load8 = [](const char* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  const char* a = token.data();
+  const char* b = word.data();
+  if (size >= 8) {
+    if (size > 16) {
+      return std::memcmp(a, b, size) == 0;
+    }
+    return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
+  }
+  if (size >= 4) {
+    return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Splits `line` into tokens, as views over the line in `tokens` (emptied

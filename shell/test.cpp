@@ -135,7 +135,7 @@ int main() {
       runLines(
           session,
           [&](std::string& line) {
-            std::cout << kPrompt;
+            writeOut(kPrompt);
             if (terminal != nullptr) {
               promptOnTerminal("");
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <iostream>
+#include <new>
 #include <utility>
 
 namespace dbshell {
@@ -19,7 +20,9 @@ Attribute::Attribute(std::string name, std::string type, bool key, int length)
 CellArena& Attribute::writableCells() {
   if (!values_) {
     values_ = std::make_shared<CellArena>();
-  } else if (values_.use_count() > 1) {
+  } else if (values_.use_count() > (values_->loggedBy() != nullptr ? 2 : 1)) {
+    // Shared with a copy of the column: a command log's hold does not
+    // count, since appending changes no cell the log refers to.
     values_ = std::make_shared<CellArena>(*values_);
   }
   return *values_;
@@ -28,9 +31,23 @@ CellArena& Attribute::writableCells() {
 void Attribute::addCell(std::string_view value) { writableCells().append(value); }
 
 void Attribute::truncate(int count) noexcept {
-  if (count < getSize()) {
-    values_->truncate(static_cast<size_t>(count));
+  if (count >= getSize()) {
+    return;
   }
+  if (static_cast<size_t>(count) < values_->pinnedCells()) {
+    // A command log refers to cells that would go: they stay with the log,
+    // and the column goes on with a copy of its own. Out of memory the cells
+    // stay as they were, which a rollback of a statement never meets: the
+    // log gives its hold back first.
+    try {
+      auto own = std::make_shared<CellArena>(*values_);
+      own->truncate(static_cast<size_t>(count));
+      values_ = std::move(own);
+    } catch (const std::bad_alloc&) {
+    }
+    return;
+  }
+  values_->truncate(static_cast<size_t>(count));
 }
 
 void Attribute::addCopies(std::string_view value, int count) {

@@ -12,6 +12,10 @@
 namespace dbshell {
 inline namespace v2 {
 
+namespace internal {
+struct ColumnCells;
+}  // namespace internal
+
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
@@ -40,6 +44,8 @@ class DBSHELL_EXPORT Attribute {
   void addCell(std::string_view value);
   // Keeps the first `count` cells and drops the rest; allocates nothing.
   // A count of the cells or more: does nothing.
+  // Cells that a command log refers to are not dropped in place: the column
+  // goes on with a copy, and keeps them all when there is no memory for it.
   // REQUIRES: count >= 0; the cells dropped were added since the column was
   // last copied (so that they are its own, shared with no copy).
   void truncate(int count) noexcept;
@@ -99,6 +105,8 @@ class DBSHELL_EXPORT Attribute {
   Attribute withoutCells() const;
 
  private:
+  friend struct internal::ColumnCells;
+
   // The cells, for a change: a copy of its own when they are shared.
   dbshell::internal::CellArena& writableCells();
 
@@ -109,6 +117,16 @@ class DBSHELL_EXPORT Attribute {
   bool key_ = false;
   int length_ = 0;
 };
+
+namespace internal {
+
+// The arena that holds a column's cells, for the command log that refers to
+// them in place of their text.
+struct ColumnCells {
+  static const std::shared_ptr<CellArena>& of(const Attribute& column) { return column.values_; }
+};
+
+}  // namespace internal
 
 }  // namespace v2
 }  // namespace dbshell

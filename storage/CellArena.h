@@ -140,6 +140,17 @@ class DBSHELL_EXPORT CellArena {
   // there is none of, keeps it.
   void releaseSpare() noexcept;
 
+  // A command log may refer to the first pinnedCells() cells instead of
+  // keeping their text: the log loggedBy() (null: none). Such cells must not
+  // change in place; their column copies them before it drops any
+  // (Attribute). A copy of the arena starts with neither.
+  const void* loggedBy() const { return logOwner_; }
+  size_t pinnedCells() const { return pinned_; }
+  void setLogged(const void* log, size_t pinned) noexcept {
+    logOwner_ = log;
+    pinned_ = pinned;
+  }
+
  private:
   using Block = std::unique_ptr<char[], BlockFree>;
 
@@ -271,6 +282,8 @@ class DBSHELL_EXPORT CellArena {
   uint64_t tailLimit_ = 0;
   char* tailBytes_ = nullptr;
   uint32_t textLimit_;
+  const void* logOwner_ = nullptr;
+  size_t pinned_ = 0;
 };
 
 // A read-only view of a column's cells as std::string_view, for code that

@@ -1,0 +1,313 @@
+// The command log's lines stored by reference to the cells that hold their
+// values: written back byte for byte whatever happens to the columns after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/CommandLog.h"
+#include "engine/DBEngine.h"
+#include "language/Parserv4.h"
+#include "storage/Attribute.h"
+
+using dbshell::internal::CommandLog;
+
+namespace {
+
+std::string written(const CommandLog& log) {
+  std::ostringstream out;
+  EXPECT_TRUE(log.writeTo(out));
+  return out.str();
+}
+
+// Where two texts first differ, "none" when they are equal.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  if (a == b) {
+    return "none";
+  }
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto at = static_cast<size_t>(x - a.begin());
+  return "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size());
+}
+
+std::vector<dbshell::Attribute> columns(int count) {
+  std::vector<dbshell::Attribute> made;
+  made.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    made.emplace_back("c" + std::to_string(i), "VARCHAR", false, 20);
+  }
+  return made;
+}
+
+// An INSERT line with `values` in it, and views of them in the line.
+struct InsertLine {
+  std::string text;
+  std::vector<std::string_view> values;
+};
+
+InsertLine insertLine(const std::vector<std::string>& values, std::string_view between = " , ") {
+  InsertLine line;
+  std::vector<size_t> starts;
+  line.text = "INSERT INTO t VALUES FROM ( ";
+  for (size_t k = 0; k < values.size(); ++k) {
+    line.text += k == 0 ? "\"" : std::string(between) + "\"";
+    starts.push_back(line.text.size());
+    line.text += values[k];
+    line.text += '"';
+  }
+  line.text += " ) ;";
+  for (size_t k = 0; k < values.size(); ++k) {
+    line.values.emplace_back(line.text.data() + starts[k], values[k].size());
+  }
+  return line;
+}
+
+// Appends the line and its values as the shell does: the line is logged,
+// the row goes into the columns, then the log refers to the cells.
+void logInsert(CommandLog& log, std::vector<dbshell::Attribute>& table, const InsertLine& line) {
+  const CommandLog::Mark before = log.mark();
+  log.append(line.text);
+  for (size_t k = 0; k < table.size(); ++k) {
+    table[k].addCell(line.values[k]);
+  }
+  log.referToCells(before, line.text, line.values, table);
+}
+
+// A run of INSERTs of one shape is stored in about a byte a line, and
+// written back whole.
+TEST(CellReferencesTest, ARunOfInsertsIsStoredInAboutAByteALine) {
+  CommandLog log;
+  std::vector<dbshell::Attribute> table = columns(3);
+  std::string expected;
+  constexpr int kRows = 100000;
+  for (int i = 0; i < kRows; ++i) {
+    const InsertLine line = insertLine(
+        {"v" + std::to_string(i), "w" + std::to_string(i % 977), std::string(i % 30, 'x')});
+    logInsert(log, table, line);
+    expected += line.text + "\n";
+  }
+  EXPECT_LT(log.storedSize(), size_t{kRows} + 4096);
+  EXPECT_EQ(log.size(), expected.size());
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+}
+
+// INSERTs into several tables in turn keep one run of rows each, however
+// they interleave, so that the log grows by a shape a line, not by a run; a
+// line that would cross the end of a block stays text, and the next line
+// of its table starts a new run.
+TEST(CellReferencesTest, InsertsIntoTablesInTurnKeepARunEach) {
+  CommandLog log;
+  std::vector<std::vector<dbshell::Attribute>> tables = {columns(2), columns(2), columns(3)};
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {
+    auto& table = tables[static_cast<size_t>(i % 3 == 0 ? 0 : (i % 7 == 0 ? 2 : 1))];
+    std::vector<std::string> values;
+    for (size_t k = 0; k < table.size(); ++k) {
+      values.push_back(std::to_string(i) + "-" + std::to_string(k));
+    }
+    const InsertLine line = insertLine(values);
+    logInsert(log, table, line);
+    expected += line.text + "\n";
+  }
+  EXPECT_LE(log.runCount(), 3 + 3 * (log.storedSize() / CommandLog::kBlockSize + 1));
+  EXPECT_LT(log.storedSize(), size_t{30000} * 40);
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+}
+
+// Lines the log cannot refer by stay text, and are written back whole: a
+// value that is not in the line, values out of order, a count of values
+// other than the columns', a cell that differs from its value.
+TEST(CellReferencesTest, LinesThatDoNotMatchTheirCellsStayText) {
+  CommandLog log;
+  std::vector<dbshell::Attribute> table = columns(2);
+  std::string expected;
+  const auto check = [&](const InsertLine& line, std::vector<std::string_view> values,
+                         std::vector<std::string> cells) {
+    const CommandLog::Mark before = log.mark();
+    const size_t stored = log.storedSize();
+    log.append(line.text);
+    const size_t asText = log.storedSize();
+    for (size_t k = 0; k < table.size(); ++k) {
+      table[k].addCell(cells[k]);
+    }
+    log.referToCells(before, line.text, values, table);
+    expected += line.text + "\n";
+    EXPECT_EQ(log.storedSize() - stored, asText - stored) << line.text;
+  };
+  const InsertLine line = insertLine({"abc", "de"});
+  const std::string elsewhere = "abc";
+  check(line, {elsewhere, line.values[1]}, {"abc", "de"});
+  check(line, {line.values[1], line.values[0]}, {"de", "abc"});
+  check(line, {line.values[0]}, {"abc", "de"});
+  check(line, line.values, {"abc", "dX"});
+  EXPECT_EQ(firstDifference(written(log), expected), "none");
+}
+
+// Random sessions of text lines, INSERTs referred to cells, rows put in
+// without a line, rollbacks to random marks (the log first, then the
+// columns, as a statement's rollback does) and changes a library caller may
+// make to the columns afterwards: truncating below the rows the log refers
+// to, removing a cell, copying the table and appending to the copy,
+// clearing a column. Lines longer than a block and values of any byte are
+// among them. Every write gives back exactly the lines logged and kept.
+TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(std::mt19937::result_type{seed} * 7919);
+    const auto pick = [&random](int n) {
+      return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    const auto value = [&]() {
+      const int kind = pick(300);
+      const size_t length = kind == 0   ? CommandLog::kBlockSize + static_cast<size_t>(pick(5000))
+                            : kind == 1 ? 0
+                                        : static_cast<size_t>(pick(40));
+      std::string text;
+      for (size_t i = 0; i < length; ++i) {
+        text += pick(10) == 0 ? static_cast<char>(pick(256)) : static_cast<char>('a' + pick(4));
+      }
+      return text;
+    };
+    std::vector<std::vector<dbshell::Attribute>> tables = {columns(1), columns(3), columns(2)};
+    struct Kept {
+      CommandLog::Mark mark;
+      size_t size;
+      std::vector<std::vector<int>> sizes;
+    };
+    std::vector<Kept> marks;
+    CommandLog log;
+    std::string expected;
+    int referred = 0;
+    for (int step = 0; step < 3000; ++step) {
+      const int action = pick(100);
+      auto& table = tables[static_cast<size_t>(pick(static_cast<int>(tables.size())))];
+      if (action < 60) {
+        std::vector<std::string> values;
+        for (size_t k = 0; k < table.size(); ++k) {
+          values.push_back(value());
+        }
+        const InsertLine line = insertLine(values, pick(4) == 0 ? "," : " , ");
+        const size_t before = log.storedSize();
+        logInsert(log, table, line);
+        referred += log.storedSize() - before < line.text.size() ? 1 : 0;
+        expected += line.text + "\n";
+      } else if (action < 70) {
+        std::string text = value();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        log.append(text);
+        expected += text + "\n";
+      } else if (action < 75) {
+        for (dbshell::Attribute& column : table) {
+          column.addCell("unlogged");
+        }
+      } else if (action < 85) {
+        Kept kept{log.mark(), expected.size(), {}};
+        for (const auto& t : tables) {
+          std::vector<int> sizes;
+          sizes.reserve(t.size());
+          for (const dbshell::Attribute& column : t) {
+            sizes.push_back(column.getSize());
+          }
+          kept.sizes.push_back(sizes);
+        }
+        marks.push_back(kept);
+      } else if (action < 90 && !marks.empty()) {
+        const size_t back = static_cast<size_t>(pick(static_cast<int>(marks.size())));
+        const Kept kept = marks[back];
+        marks.resize(back);
+        log.rollback(kept.mark);
+        expected.resize(kept.size);
+        for (size_t t = 0; t < tables.size(); ++t) {
+          for (size_t k = 0; k < tables[t].size(); ++k) {
+            tables[t][k].truncate(std::min(kept.sizes[t][k], tables[t][k].getSize()));
+          }
+        }
+      } else {
+        // A library caller's change: marks taken before it no longer
+        // describe the columns, so they are dropped.
+        marks.clear();
+        dbshell::Attribute& column =
+            table[static_cast<size_t>(pick(static_cast<int>(table.size())))];
+        switch (pick(4)) {
+          case 0:
+            column.truncate(column.getSize() / 2);
+            break;
+          case 1:
+            column.removeCell(pick(column.getSize() + 1));
+            break;
+          case 2: {
+            std::vector<dbshell::Attribute> copy = table;
+            for (dbshell::Attribute& copied : copy) {
+              copied.addCell("copy");
+            }
+            break;
+          }
+          default:
+            column.clearAllValues();
+            break;
+        }
+      }
+      if (step % 250 == 0) {
+        ASSERT_EQ(firstDifference(written(log), expected), "none") << step;
+      }
+    }
+    EXPECT_GT(referred, 500);
+    // A run is made where a line cannot follow on from its table's latest.
+    EXPECT_LT(log.runCount(), static_cast<size_t>(referred) / 4);
+    EXPECT_EQ(log.size(), expected.size());
+    EXPECT_EQ(firstDifference(written(log), expected), "none");
+  }
+}
+
+// A column's cells outlive the log that referred to them: once the log is
+// gone, the column drops its cells in place again.
+TEST(CellReferencesTest, ColumnsOutliveTheLog) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  {
+    CommandLog log;
+    for (int i = 0; i < 10; ++i) {
+      logInsert(log, table, insertLine({"a" + std::to_string(i), "b"}));
+    }
+    EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0])->pinnedCells(), 10U);
+  }
+  const auto* arena = dbshell::internal::ColumnCells::of(table[0]).get();
+  table[0].truncate(3);
+  EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0]).get(), arena);
+  EXPECT_EQ(table[0].getSize(), 3);
+  EXPECT_EQ(table[0].cellAt(2), "a2");
+}
+
+// Through the shell's parser: the lines SAVE writes are the lines that ran,
+// after a library caller changed the table the INSERTs went into.
+TEST(CellReferencesTest, TheEnginesLogKeepsTheLinesWhateverTheTableBecomes) {
+  dbshell::DBEngine engine;
+  dbshell::LineParser parser;
+  std::string expected;
+  const auto run = [&](const std::string& line) {
+    parser.parse(line, engine);
+    expected += line + "\n";
+  };
+  testing::internal::CaptureStdout();
+  run("CREATE TABLE t ( a VARCHAR(20) , b INTEGER ) ;");
+  for (int i = 0; i < 2000; ++i) {
+    run("INSERT INTO t VALUES FROM ( \"x" + std::to_string(i) + "\" , " + std::to_string(i * 7) +
+        " ) ;");
+  }
+  testing::internal::GetCapturedStdout();
+  const size_t stored = engine.commandLog().storedSize();
+  EXPECT_LT(stored, 8000U);
+  dbshell::Relation& table = engine.tableAt(engine.tablePositions("t").front());
+  table.removeTuple(5);
+  dbshell::Relation copy = table;
+  table.insertFromRelation(copy);
+  table.truncate(std::vector<int>{1, 1});
+  EXPECT_EQ(table.tupleCount(), 1);
+  EXPECT_EQ(firstDifference(written(engine.commandLog()), expected), "none");
+}
+
+}  // namespace
