@@ -4,7 +4,8 @@
 # inside the history search, and the keys after them act; Ctrl-V with Enter
 # or Ctrl-J puts no line end in the line, so the log that SAVE writes holds
 # each line as run and replays; wide characters leave the cursor where the
-# screen shows the text, and the list of candidates lines them up by cells.
+# screen shows the text, and the list of candidates lines them up by cells;
+# combining marks leave it there too.
 #
 # Usage: [KEEP_TMUX=1] keys_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -110,6 +111,29 @@ wait_input '表      表二三' 1
 wait_input '表一' 1
 keys C-u
 tmux_ resize-window -t "$target" -x 100 -y 40
+
+# Combining marks take no cell: e and U+0301 show as one é. The cursor
+# stands where the next key inserts, after the arrows, Home and End, and the
+# row shows the line with each mark on its letter.
+readonly acute=$'e\u0301'
+type_text "SHOW $acute$acute$acute"
+wait_input "${kPrompt}SHOW $acute$acute$acute" 1
+wait_until "the cursor after three marked letters" cursor_at $((${#kPrompt} + 8))
+# The first Left goes between the last e and its mark, the second before e.
+keys Left Left
+wait_until "the cursor before the last marked letter" cursor_at $((${#kPrompt} + 7))
+type_text 'Z'
+wait_input "${kPrompt}SHOW ${acute}${acute}Z$acute" 1
+wait_until "the cursor after the insertion among marks" cursor_at $((${#kPrompt} + 8))
+keys Home
+wait_until "the cursor at the start" cursor_at ${#kPrompt}
+keys End
+type_text 'Q ;'
+wait_input "${kPrompt}SHOW ${acute}${acute}Z${acute}Q ;" 1
+wait_until "the cursor at the end after the marks" cursor_at $((${#kPrompt} + 12))
+keys Enter
+ran "SHOW ${acute}${acute}Z${acute}Q ;"
+wait_input "TokenList: SHOW  ${acute}${acute}Z${acute}Q  ;" 1
 
 keys C-d
 wait_until "the end of the run" test -s "$work/status"
