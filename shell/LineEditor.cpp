@@ -640,8 +640,8 @@ bool LineEditor::next(std::string& line) {
       if (line.find_first_not_of(kTokenBlanks) != std::string::npos) {
         HistEventW event;
         history_w(history_, &event, H_ENTER, characters.c_str());
-        historyHoldsNoCell_ = historyHoldsNoCell_ ||
-                              std::any_of(characters.begin(), characters.end(), takesNoCell);
+        historyHoldsNoCell_ =
+            historyHoldsNoCell_ || std::any_of(characters.begin(), characters.end(), takesNoCell);
       }
       if (ownDrawing_) {
         // The editor's move below the line was not shown.
