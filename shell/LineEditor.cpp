@@ -422,8 +422,25 @@ void LineEditor::redrawInPlace() {
     emit("\r" + cursorUp(rowsBelowStart(question_, width)) + "\x1b[J" + question_);
     return;
   }
-  emit(toPromptStart(shownPlaces().first) + "\x1b[J");
-  drawHere();
+  // Where the cursor ends a full row, the terminal may hold it at that row's
+  // last column rather than at the next row's start: two blanks take it on
+  // to the next row either way, and the rows are drawn anew after.
+  const ScreenPlace cursor = shownPlaces().first;
+  const std::string toRowStart = cursor.row > 0 && cursor.column == 0 ? "  \r" : "";
+  // Drawn here in rows the terminal wraps itself, whoever draws the line
+  // otherwise: the editor draws full rows as rows of their own, which a
+  // terminal that rewraps its rows on the next resize keeps apart, leaving
+  // the line's first rows above the redrawn line. The editor then learns
+  // the line as shown, its own drawing of it dropped.
+  emit(toRowStart + toPromptStart(cursor) + "\x1b[J");
+  const LineInfoW* line = el_wline(editor_);
+  emit(drawLine(prompt_, textBefore(line, line->lastchar),
+                static_cast<size_t>(line->cursor - line->buffer), width));
+  if (!ownDrawing_) {
+    el_set(editor_, EL_REFRESH);
+    std::fflush(editorOut_);
+    drawn_.clear();
+  }
 }
 
 void LineEditor::giveTerminalBack() {

@@ -25,18 +25,19 @@ int cellsOf(wchar_t c) {
 namespace {
 
 // Lays `text` out after a prompt of `promptCells` cells as the editor does,
-// handing `put` each character with the cells it takes, or a row change
-// (L'\n', 0); returns the place after the text.
+// handing `put` each character with the cells it takes, and a row change:
+// (L'\n', 0) for a newline of the text, (L'\0', 0) where a row is full or a
+// character does not fit on it; returns the place after the text.
 template <class Put>
 ScreenPlace layOut(int promptCells, std::wstring_view text, int width, Put put) {
   ScreenPlace place{promptCells / width, promptCells % width};
-  const auto nextRow = [&] {
+  const auto nextRow = [&](wchar_t why) {
     place = {place.row + 1, 0};
-    put(L'\n', 0);
+    put(why, 0);
   };
   for (const wchar_t c : text) {
     if (c == L'\n') {
-      nextRow();
+      nextRow(L'\n');
       continue;
     }
     if (c == L'\t') {
@@ -44,19 +45,19 @@ ScreenPlace layOut(int promptCells, std::wstring_view text, int width, Put put) 
       do {
         put(L' ', 1);
         if (++place.column >= width) {
-          nextRow();
+          nextRow(L'\0');
         }
       } while (place.column % kTabStop != 0);
       continue;
     }
     const int cells = cellsOf(c);
     if (place.column + cells > width) {
-      nextRow();
+      nextRow(L'\0');
     }
     put(c, cells);
     place.column += cells;
     if (place.column >= width) {
-      nextRow();
+      nextRow(L'\0');
     }
   }
   return place;
@@ -103,17 +104,23 @@ ScreenPlace placeAfter(int promptCells, std::wstring_view text, int width) {
 
 std::string drawLine(std::string_view prompt, std::wstring_view text, size_t cursor, int width) {
   const int promptCells = static_cast<int>(prompt.size());
+  // Full rows wrap by the terminal's own margin, so that a terminal that
+  // rewraps its rows on a resize rewraps these too.
   std::string out(prompt);
-  if (promptCells > 0 && promptCells % width == 0) {
-    out += "\r\n";
-  }
-  const ScreenPlace end = layOut(promptCells, text, width, [&out](wchar_t c, int /*cells*/) {
+  bool wrapped = promptCells > 0 && promptCells % width == 0;
+  const ScreenPlace end = layOut(promptCells, text, width, [&](wchar_t c, int /*cells*/) {
+    wrapped = c == L'\0';
     if (c == L'\n') {
       out += "\r\n";
-    } else {
+    } else if (c != L'\0') {
       appendShown(out, c);
     }
   });
+  if (wrapped) {
+    // The cursor waits at the end of the full row: one blank takes it on to
+    // the next.
+    out += " \r";
+  }
   const ScreenPlace place = placeAfter(promptCells, text.substr(0, cursor), width);
   return out + cursorUp(end.row - place.row) + toColumn(place.column);
 }
