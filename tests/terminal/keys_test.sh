@@ -83,18 +83,23 @@ replayed=$(cd "$work" && "$shell" <"$run_dir/keys.txt" | grep -o 'TokenList: ' |
 # inserts where the cursor shows, and the list of candidates lines up its
 # columns by cells. 表 and 一 are two cells wide each.
 cursor_at() { [[ $(tmux_ display -p -t "$target" '#{cursor_x}') == "$1" ]]; }
+# edited TEXT CELLS: waits until a row shows the prompt and TEXT and the
+# cursor stands CELLS cells after the prompt.
+edited() {
+  wait_input "${kPrompt}$1" 1
+  wait_until "the cursor $2 cells into '$1'" cursor_at $((${#kPrompt} + $2))
+}
 for name in '表一' '表二三' '表'; do
   type_text "CREATE TABLE $name ( a INTEGER ) ;"
   keys Enter
   ran "CREATE TABLE $name ( a INTEGER ) ;"
 done
 type_text 'SHOW 表一x'
-wait_until "the cursor after the wide name" cursor_at $((${#kPrompt} + 10))
+edited 'SHOW 表一x' 10
 keys Left Left
-wait_until "the cursor before the second wide character" cursor_at $((${#kPrompt} + 7))
+edited 'SHOW 表一x' 7
 type_text 'Z'
-wait_input "${kPrompt}SHOW 表Z一x" 1
-wait_until "the cursor after the insertion" cursor_at $((${#kPrompt} + 8))
+edited 'SHOW 表Z一x' 8
 keys C-u
 type_text 'SHOW 表'
 keys Tab
@@ -117,20 +122,17 @@ tmux_ resize-window -t "$target" -x 100 -y 40
 # row shows the line with each mark on its letter.
 readonly acute=$'e\u0301'
 type_text "SHOW $acute$acute$acute"
-wait_input "${kPrompt}SHOW $acute$acute$acute" 1
-wait_until "the cursor after three marked letters" cursor_at $((${#kPrompt} + 8))
+edited "SHOW $acute$acute$acute" 8
 # The first Left goes between the last e and its mark, the second before e.
 keys Left Left
-wait_until "the cursor before the last marked letter" cursor_at $((${#kPrompt} + 7))
+edited "SHOW $acute$acute$acute" 7
 type_text 'Z'
-wait_input "${kPrompt}SHOW ${acute}${acute}Z$acute" 1
-wait_until "the cursor after the insertion among marks" cursor_at $((${#kPrompt} + 8))
+edited "SHOW ${acute}${acute}Z$acute" 8
 keys Home
-wait_until "the cursor at the start" cursor_at ${#kPrompt}
+edited "SHOW ${acute}${acute}Z$acute" 0
 keys End
 type_text 'Q ;'
-wait_input "${kPrompt}SHOW ${acute}${acute}Z${acute}Q ;" 1
-wait_until "the cursor at the end after the marks" cursor_at $((${#kPrompt} + 12))
+edited "SHOW ${acute}${acute}Z${acute}Q ;" 12
 keys Enter
 ran "SHOW ${acute}${acute}Z${acute}Q ;"
 wait_input "TokenList: SHOW  ${acute}${acute}Z${acute}Q  ;" 1
