@@ -240,6 +240,16 @@ void LineEditor::showDrawing(bool evenBeforeKeys) {
   if (!ownDrawing_) {
     emit(drawn_);
     drawn_.clear();
+    // A line of several rows is drawn here from now on, in rows the terminal
+    // wraps by its own margin: the editor ends a row that ends in a blank by
+    // a line feed, and a terminal that rewraps its rows on a resize keeps
+    // such rows apart, so that the line would no longer stand where its
+    // layout at the new width puts it.
+    if (!inputReady() && shownPlaces().second.row > 0) {
+      emit(toPromptStart(shownPlaces().first) + "\x1b[J");
+      ownDrawing_ = true;
+      drawHere();
+    }
     return;
   }
   const bool bell = drawn_.find('\a') != std::string::npos;

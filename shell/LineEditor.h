@@ -111,8 +111,9 @@ class LineEditor {
   int promptCells() const;
   // Puts what the editor drew since the last call on the terminal; once the
   // line has held a character that takes no cell (a combining mark), which
-  // the editor misplaces by a cell, draws the line itself instead, when no
-  // key is waiting to be read or `evenBeforeKeys`.
+  // the editor misplaces by a cell, or has taken more than a row, draws the
+  // line itself instead, when no key is waiting to be read or
+  // `evenBeforeKeys`.
   void showDrawing(bool evenBeforeKeys);
   // Where the cursor and the end of the line stand on the screen at its
   // width now: of the line as drawn by showDrawing, or else as it is.

@@ -413,7 +413,9 @@ wait_status "$work/resize.status"
 # after it, the cursor at its end, and above it what stood there before, no
 # row stale or lost. Prompt and line take 100 cells, so that at 50 and 100
 # columns the line fills its last row, where the terminal may keep the
-# cursor at that row's end or at the next row's start.
+# cursor at that row's end or at the next row's start. Then the same with
+# the line recalled at 50 columns, which the editor draws with a row that
+# ends in a blank.
 target=rewrap
 printf -v command 'cd %q && %q; echo "status $?" >%q' \
   "$work/resize_run" "$shell" "$work/rewrap.status"
@@ -421,31 +423,48 @@ tmux_ new-session -d -s rewrap -x 80 -y 12 "$command" || fail "tmux did not star
 wait_prompts 1
 # The screen's rows, blanks at their ends and empty rows aside.
 filled_rows() { screen | sed -e 's/ *$//' -e '/^$/d'; }
-# The rows above the prompt, which every step must leave as they are.
-above=$(filled_rows | sed '$d')
-long='INSERT INTO Food VALUES FROM ( "Eggs" , "Soup" , "Fish" , "Bread-and-butter" ) '
-(( ${#kPrompt} + ${#long} == 100 )) || fail "the long line does not take 100 cells"
-type_text "$long"
+# The rows above the last prompt, which every step must leave as they are.
+above_prompt() { filled_rows | sed '$d'; }
 shown_alone() { [[ $(filled_rows) == "$above"$'\n'"$kPrompt${long% }" ]]; }
 # cursor_at_end COLUMNS: the cursor stands after the line, counted from the
-# prompt's row, the one row that shows the prompt.
+# row of the last prompt.
 cursor_at_end() {
   local cells=$((${#kPrompt} + ${#long})) x y prompt_row
   x=$(tmux_ display -p -t "$target" '#{cursor_x}')
   y=$(tmux_ display -p -t "$target" '#{cursor_y}')
-  prompt_row=$(tmux_ capture-pane -p -t "$target" | grep -n -- "^$kPrompt" | cut -d: -f1)
+  prompt_row=$(tmux_ capture-pane -p -t "$target" | grep -n -- "^$kPrompt" | tail -n 1 | cut -d: -f1)
   [[ $x == $((cells % $1)) && $((y - cells / $1 + 1)) == "$prompt_row" ]]
 }
-wait_until "the long line at 80 columns" shown_alone
-for columns in 50 120 40 100; do
-  resize_to "$columns" 12
-  wait_until "one prompt and the whole line at $columns columns" shown_alone
-  wait_until "the cursor after the line at $columns columns" cursor_at_end "$columns"
-done
+# rewrap NOW COLUMNS...: once the line is drawn at NOW columns, resizes to
+# each width in turn, the line shown alone after each.
+rewrap() {
+  wait_until "the line drawn at $1 columns" cursor_at_end "$1"
+  local columns
+  for columns in "${@:2}"; do
+    resize_to "$columns" 12
+    wait_until "one prompt and the whole line at $columns columns" shown_alone
+    wait_until "the cursor after the line at $columns columns" cursor_at_end "$columns"
+  done
+}
+above=$(above_prompt)
+long='INSERT INTO Food VALUES FROM ( "Eggs" , "Soup" , "Fish" , "Bread-and-butter" ) '
+((${#kPrompt} + ${#long} == 100)) || fail "the long line does not take 100 cells"
+type_text "$long"
+rewrap 80 50 120 40 100
 # Keys still act where the cursor shows: the line runs as shown.
 type_text ';'
 tmux_ send-keys -t rewrap Enter
-wait_lines 'TokenList: INSERT  INTO  Food  VALUES  FROM  (  "Eggs"  ,  "Soup"  ,  "Fish"  ,  "Bread-and-butter"  )  ;  ' 1
+readonly rewrapped='TokenList: INSERT  INTO  Food  VALUES  FROM  (  "Eggs"  ,  "Soup"  ,  "Fish"  ,  "Bread-and-butter"  )  ;  '
+wait_lines "$rewrapped" 1
+wait_prompts 2
+resize_to 50 12
+wait_until "the prompt alone at 50 columns" test "$(filled_rows | tail -n 1)" = "${kPrompt% }"
+above=$(above_prompt)
+long="$long;"
+tmux_ send-keys -t rewrap Up
+rewrap 50 120 40 100
+tmux_ send-keys -t rewrap Enter
+wait_lines "$rewrapped" 2
 tmux_ send-keys -t rewrap C-d
 wait_status "$work/rewrap.status"
 [[ $(cat "$work/rewrap.status") == "status 0" ]] || fail "the rewrapped run ended with $(cat "$work/rewrap.status")"
