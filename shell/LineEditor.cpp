@@ -220,8 +220,18 @@ std::pair<ScreenPlace, ScreenPlace> LineEditor::shownPlaces() const {
           placeAfter(promptCells(), textBefore(line, line->lastchar), width)};
 }
 
+bool LineEditor::lineFits() const {
+  const LineInfoW* line = el_wline(editor_);
+  return placeAfter(promptCells(), textBefore(line, line->lastchar), terminalWidth(editor_)).row <
+         terminalHeight(editor_);
+}
+
 void LineEditor::inserting(std::wstring_view text) {
-  if (ownDrawing_ || std::none_of(text.begin(), text.end(), takesNoCell)) {
+  if (ownWanted_ || std::none_of(text.begin(), text.end(), takesNoCell)) {
+    return;
+  }
+  ownWanted_ = true;
+  if (ownDrawing_ || !lineFits()) {
     return;
   }
   // The screen shows what the editor drew so far, rightly: from here on the
@@ -244,8 +254,10 @@ void LineEditor::showDrawing(bool evenBeforeKeys) {
     // wraps by its own margin: the editor ends a row that ends in a blank by
     // a line feed, and a terminal that rewraps its rows on a resize keeps
     // such rows apart, so that the line would no longer stand where its
-    // layout at the new width puts it.
-    if (!inputReady() && shownPlaces().second.row > 0) {
+    // layout at the new width puts it. Not so once the line has ended, the
+    // cursor below it.
+    if (!evenBeforeKeys && !inputReady() && (ownWanted_ || shownPlaces().second.row > 0) &&
+        lineFits()) {
       emit(toPromptStart(shownPlaces().first) + "\x1b[J");
       ownDrawing_ = true;
       drawHere();
@@ -268,6 +280,10 @@ void LineEditor::showDrawing(bool evenBeforeKeys) {
     return;
   }
   emit(toPromptStart(shownPlaces().first) + "\x1b[J");
+  // A line taller than the screen goes back to the editor, which scrolls
+  // it in place, where a drawing from its start would scroll copies of its
+  // first rows off the screen at each key.
+  ownDrawing_ = lineFits();
   drawHere();
 }
 
@@ -443,14 +459,18 @@ void LineEditor::redrawInPlace() {
   // the line's first rows above the redrawn line. The editor then learns
   // the line as shown, its own drawing of it dropped.
   emit(toRowStart + toPromptStart(cursor) + "\x1b[J");
-  const LineInfoW* line = el_wline(editor_);
-  emit(drawLine(prompt_, textBefore(line, line->lastchar),
-                static_cast<size_t>(line->cursor - line->buffer), width));
-  if (!ownDrawing_) {
+  if (!lineFits()) {
+    ownDrawing_ = false;
+  } else if (!ownDrawing_) {
+    const LineInfoW* line = el_wline(editor_);
+    emit(drawLine(prompt_, textBefore(line, line->lastchar),
+                  static_cast<size_t>(line->cursor - line->buffer), width));
     el_set(editor_, EL_REFRESH);
     std::fflush(editorOut_);
     drawn_.clear();
+    return;
   }
+  drawHere();
 }
 
 void LineEditor::giveTerminalBack() {
@@ -628,7 +648,8 @@ bool LineEditor::next(std::string& line) {
     interruptKey_ = false;
     characters_.clear();
     undecoded_.clear();
-    ownDrawing_ = historyHoldsNoCell_;
+    ownWanted_ = historyHoldsNoCell_;
+    ownDrawing_ = ownWanted_;
     ownLine_.clear();
     ownCursor_ = std::wstring::npos;
     int count = 0;

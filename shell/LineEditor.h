@@ -115,6 +115,9 @@ class LineEditor {
   // line itself instead, when no key is waiting to be read or
   // `evenBeforeKeys`.
   void showDrawing(bool evenBeforeKeys);
+  // Whether the line as it is now takes fewer rows than the screen has, so
+  // that it can be drawn here.
+  bool lineFits() const;
   // Where the cursor and the end of the line stand on the screen at its
   // width now: of the line as drawn by showDrawing, or else as it is.
   std::pair<ScreenPlace, ScreenPlace> shownPlaces() const;
@@ -138,6 +141,9 @@ class LineEditor {
   // historyHoldsNoCell_: a line of the history holds a character
   // that takes no cell.
   bool ownDrawing_ = false;
+  // The line or the history has held a character that takes no cell: the
+  // line is drawn here whenever it fits on the screen.
+  bool ownWanted_ = false;
   std::wstring ownLine_;
   size_t ownCursor_ = 0;
   bool historyHoldsNoCell_ = false;
