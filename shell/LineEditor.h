@@ -69,8 +69,9 @@ class LineEditor {
   bool listBelowLine(const std::vector<std::string>& words);
   // Moves the cursor below the line being edited, to the start of a row.
   void moveBelowLine();
-  // Draws the prompt and the line from the cursor, at the start of a row,
-  // the rows below it clear.
+  // Draws the prompt and the line from the cursor: the editor's drawing,
+  // or the shell's own while it draws the line.
+  // REQUIRES: the cursor at the start of a row, the rows below it clear.
   void drawHere();
   // Writes `text` to the terminal after what the editor wrote to it.
   void emit(const std::string& text);
@@ -136,16 +137,16 @@ class LineEditor {
   // what it wrote there not shown yet.
   std::FILE* editorOut_ = nullptr;
   std::string drawn_;
-  // The terminal shows the line as drawn by showDrawing, not by the editor;
-  // the line and cursor drawn so (ownCursor_ npos before the first drawing).
-  // historyHoldsNoCell_: a line of the history holds a character
-  // that takes no cell.
+  // The terminal shows the line as drawn by showDrawing, not by the editor.
   bool ownDrawing_ = false;
   // The line or the history has held a character that takes no cell: the
   // line is drawn here whenever it fits on the screen.
   bool ownWanted_ = false;
+  // The line and the cursor as drawn here (ownCursor_ npos before the first
+  // drawing of a line).
   std::wstring ownLine_;
   size_t ownCursor_ = 0;
+  // A line of the history holds a character that takes no cell.
   bool historyHoldsNoCell_ = false;
   // The question before a long listing while it waits for its answer.
   std::string question_;
