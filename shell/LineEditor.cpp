@@ -172,7 +172,9 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
     insertion += ' ';
   }
   if (!insertion.empty()) {
-    return el_winsertstr(editor, toCharacters(insertion).c_str()) == 0 ? CC_REFRESH : CC_ERROR;
+    const std::wstring characters = toCharacters(insertion);
+    self->inserting(characters);
+    return el_winsertstr(editor, characters.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
   }
   if (found.words.size() == 1) {
     return CC_NORM;
@@ -182,9 +184,9 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
   if (!self->listBelowLine(found.words)) {
     return CC_EOF;
   }
-  // The prompt and the line again, below the listing: the editor draws them
-  // from where the cursor is now.
-  el_set(editor, EL_REFRESH);
+  // The prompt and the line again, below the listing, from where the cursor
+  // is now.
+  self->drawHere();
   return CC_NORM;
 }
 
@@ -197,12 +199,113 @@ bool LineEditor::usable() {
 }
 
 void LineEditor::emit(const std::string& text) {
-  std::fputs(text.c_str(), terminal_);
+  std::fwrite(text.data(), 1, text.size(), terminal_);
   std::fflush(terminal_);
+}
+
+ssize_t LineEditor::collectDrawing(void* self, const char* bytes, size_t size) {
+  static_cast<LineEditor*>(self)->drawn_.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+std::pair<ScreenPlace, ScreenPlace> LineEditor::shownPlaces() const {
+  const int width = terminalWidth(editor_);
+  if (ownDrawing_) {
+    const std::wstring_view text = ownLine_;
+    return {placeAfter(promptCells(), text.substr(0, std::min(ownCursor_, text.size())), width),
+            placeAfter(promptCells(), text, width)};
+  }
+  const LineInfoW* line = el_wline(editor_);
+  return {placeAfter(promptCells(), textBefore(line, line->cursor), width),
+          placeAfter(promptCells(), textBefore(line, line->lastchar), width)};
+}
+
+bool LineEditor::lineFits() const {
+  const LineInfoW* line = el_wline(editor_);
+  return placeAfter(promptCells(), textBefore(line, line->lastchar), terminalWidth(editor_)).row <
+         terminalHeight(editor_);
+}
+
+void LineEditor::inserting(std::wstring_view text) {
+  if (ownWanted_ || std::none_of(text.begin(), text.end(), takesNoCell)) {
+    return;
+  }
+  ownWanted_ = true;
+  if (ownDrawing_ || !lineFits()) {
+    return;
+  }
+  // The screen shows what the editor drew so far, rightly: from here on the
+  // line is drawn here, from where the cursor stands now.
+  std::fflush(editorOut_);
+  emit(drawn_);
+  drawn_.clear();
+  const LineInfoW* line = el_wline(editor_);
+  ownLine_.assign(textBefore(line, line->lastchar));
+  ownCursor_ = static_cast<size_t>(line->cursor - line->buffer);
+  ownDrawing_ = true;
+}
+
+void LineEditor::showDrawing(bool evenBeforeKeys) {
+  std::fflush(editorOut_);
+  if (!ownDrawing_) {
+    emit(drawn_);
+    drawn_.clear();
+    // A line of several rows is drawn here from now on, in rows the terminal
+    // wraps by its own margin: the editor ends a row that ends in a blank by
+    // a line feed, and a terminal that rewraps its rows on a resize keeps
+    // such rows apart, so that the line would no longer stand where its
+    // layout at the new width puts it. Not so once the line has ended, the
+    // cursor below it.
+    if (!evenBeforeKeys && !inputReady() && (ownWanted_ || shownPlaces().second.row > 0) &&
+        lineFits()) {
+      emit(toPromptStart(shownPlaces().first) + "\x1b[J");
+      ownDrawing_ = true;
+      drawHere();
+    }
+    return;
+  }
+  const bool bell = drawn_.find('\a') != std::string::npos;
+  drawn_.clear();
+  if (bell) {
+    emit("\a");
+  }
+  // A paste draws once it pauses, so that its keys cost no redraw each.
+  if (!evenBeforeKeys && inputReady()) {
+    return;
+  }
+  const LineInfoW* line = el_wline(editor_);
+  const std::wstring_view text = textBefore(line, line->lastchar);
+  const auto cursor = static_cast<size_t>(line->cursor - line->buffer);
+  if (text == ownLine_ && cursor == ownCursor_) {
+    return;
+  }
+  emit(toPromptStart(shownPlaces().first) + "\x1b[J");
+  // A line taller than the screen goes back to the editor, which scrolls
+  // it in place, where a drawing from its start would scroll copies of its
+  // first rows off the screen at each key.
+  ownDrawing_ = lineFits();
+  drawHere();
+}
+
+void LineEditor::drawHere() {
+  if (!ownDrawing_) {
+    el_set(editor_, EL_REFRESH);
+    std::fflush(editorOut_);
+    emit(drawn_);
+    drawn_.clear();
+    return;
+  }
+  const LineInfoW* line = el_wline(editor_);
+  ownLine_.assign(textBefore(line, line->lastchar));
+  ownCursor_ = static_cast<size_t>(line->cursor - line->buffer);
+  emit(drawLine(prompt_, ownLine_, ownCursor_, terminalWidth(editor_)));
 }
 
 int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   LineEditor* self = editorOf(editor);
+  if (self->characters_.empty() && self->question_.empty()) {
+    self->showDrawing(/*evenBeforeKeys=*/false);
+  }
   while (self->characters_.empty()) {
     if (self->interrupted()) {
       errno = EINTR;
@@ -226,6 +329,9 @@ int LineEditor::readCharacter(EditLine* editor, wchar_t* out) {
   }
   *out = self->characters_.front();
   self->characters_.pop_front();
+  if (self->question_.empty()) {
+    self->inserting({out, 1});
+  }
   return 1;
 }
 
@@ -342,10 +448,29 @@ void LineEditor::redrawInPlace() {
     emit("\r" + cursorUp(rowsBelowStart(question_, width)) + "\x1b[J" + question_);
     return;
   }
-  const LineInfoW* line = el_wline(editor_);
-  const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
-  emit(toPromptStart(cursor) + "\x1b[J");
-  el_set(editor_, EL_REFRESH);
+  // Where the cursor ends a full row, the terminal may hold it at that row's
+  // last column rather than at the next row's start: two blanks take it on
+  // to the next row either way, and the rows are drawn anew after.
+  const ScreenPlace cursor = shownPlaces().first;
+  const std::string toRowStart = cursor.row > 0 && cursor.column == 0 ? "  \r" : "";
+  // Drawn here in rows the terminal wraps itself, whoever draws the line
+  // otherwise: the editor draws full rows as rows of their own, which a
+  // terminal that rewraps its rows on the next resize keeps apart, leaving
+  // the line's first rows above the redrawn line. The editor then learns
+  // the line as shown, its own drawing of it dropped.
+  emit(toRowStart + toPromptStart(cursor) + "\x1b[J");
+  if (!lineFits()) {
+    ownDrawing_ = false;
+  } else if (!ownDrawing_) {
+    const LineInfoW* line = el_wline(editor_);
+    emit(drawLine(prompt_, textBefore(line, line->lastchar),
+                  static_cast<size_t>(line->cursor - line->buffer), width));
+    el_set(editor_, EL_REFRESH);
+    std::fflush(editorOut_);
+    drawn_.clear();
+    return;
+  }
+  drawHere();
 }
 
 void LineEditor::giveTerminalBack() {
@@ -369,19 +494,17 @@ void LineEditor::takeTerminalAgain(bool stopped) {
   if (!stopped) {
     // Nothing was written below: back up to where the line or the question
     // starts and draw it there again.
-    const int width = terminalWidth(editor_);
-    const LineInfoW* line = el_wline(editor_);
     if (!question_.empty()) {
-      emit(cursorUp(rowsBelowStart(question_, width) + 1) + "\r\x1b[J" + question_);
+      emit(cursorUp(rowsBelowStart(question_, terminalWidth(editor_)) + 1) + "\r\x1b[J" +
+           question_);
       return;
     }
-    const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
-    emit(cursorUp(rowsTaken(end)) + "\r\x1b[J");
-    el_set(editor_, EL_REFRESH);
+    emit(cursorUp(rowsTaken(shownPlaces().second)) + "\r\x1b[J");
+    drawHere();
     return;
   }
   // After a stop the job's shell wrote below; the line goes after that.
-  el_set(editor_, EL_REFRESH);
+  drawHere();
   if (!question_.empty()) {
     moveBelowLine();
     emit(question_);
@@ -391,10 +514,7 @@ void LineEditor::takeTerminalAgain(bool stopped) {
 int LineEditor::promptCells() const { return static_cast<int>(prompt_.size()); }
 
 void LineEditor::moveBelowLine() {
-  const LineInfoW* line = el_wline(editor_);
-  const int width = terminalWidth(editor_);
-  const ScreenPlace cursor = placeAfter(promptCells(), textBefore(line, line->cursor), width);
-  const ScreenPlace end = placeAfter(promptCells(), textBefore(line, line->lastchar), width);
+  const auto [cursor, end] = shownPlaces();
   emit(belowLine(cursor, end));
 }
 
@@ -449,7 +569,16 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   if (terminal_ == nullptr) {
     return;
   }
-  editor_ = el_init("dbshell", stdin, terminal_, terminal_);
+  // What the editor draws goes through drawn_, so that showDrawing can put
+  // the line's own drawing in its place; the editor is told the terminal's
+  // descriptor all the same.
+  editorOut_ = fopencookie(this, "w", {nullptr, &LineEditor::collectDrawing, nullptr, nullptr});
+  if (editorOut_ == nullptr) {
+    release();
+    return;
+  }
+  editor_ = el_init_fd("dbshell", stdin, editorOut_, terminal_, STDIN_FILENO, fileno(terminal_),
+                       fileno(terminal_));
   history_ = history_winit();
   if (editor_ == nullptr || history_ == nullptr || !canDraw(editor_)) {
     // No editor (no memory, a terminal it cannot set up or draw on):
@@ -491,6 +620,10 @@ void LineEditor::release() {
     history_wend(history_);
     history_ = nullptr;
   }
+  if (editorOut_ != nullptr) {
+    std::fclose(editorOut_);
+    editorOut_ = nullptr;
+  }
   if (terminal_ != nullptr && terminal_ != stdout) {
     std::fclose(terminal_);
   }
@@ -515,8 +648,15 @@ bool LineEditor::next(std::string& line) {
     interruptKey_ = false;
     characters_.clear();
     undecoded_.clear();
+    ownWanted_ = historyHoldsNoCell_;
+    ownDrawing_ = ownWanted_;
+    ownLine_.clear();
+    ownCursor_ = std::wstring::npos;
     int count = 0;
     const wchar_t* read = el_wgets(editor_, &count);
+    // The line as it ends stands on the screen, each pasted line at its own
+    // prompt.
+    showDrawing(/*evenBeforeKeys=*/true);
     // A line ended by Enter stands: a Ctrl-C after it (held output, the
     // editor still writing) is left to the statement, which stops its
     // output.
@@ -528,14 +668,12 @@ bool LineEditor::next(std::string& line) {
       // Ctrl-C, in whatever state the editor was: the line typed so far is
       // dropped, and the rest of a paste under way; a fresh prompt below.
       keys_.dropPaste(/*orNext=*/inputReady());
-      const LineInfoW* shown = el_wline(editor_);
-      const int width = terminalWidth(editor_);
-      const ScreenPlace cursor = placeAfter(promptCells(), textBefore(shown, shown->cursor), width);
-      const ScreenPlace end = placeAfter(promptCells(), textBefore(shown, shown->lastchar), width);
+      const auto [cursor, end] = shownPlaces();
       // When a key's function failed on it (the search, Ctrl-V, the
       // question before a listing), the editor has already gone to a row
-      // below the line; otherwise the cursor is where it was in the line.
-      const std::string toEnd = count == 0
+      // below the line, unless the line is drawn here; otherwise the cursor
+      // is where it was in the line.
+      const std::string toEnd = count == 0 && !ownDrawing_
                                     ? cursorUp(1) + toColumn(end.column)
                                     : cursorDown(end.row - cursor.row) + toColumn(end.column);
       emit(toEnd + "^C\n");
@@ -550,13 +688,19 @@ bool LineEditor::next(std::string& line) {
       if (line.find_first_not_of(kTokenBlanks) != std::string::npos) {
         HistEventW event;
         history_w(history_, &event, H_ENTER, characters.c_str());
+        historyHoldsNoCell_ =
+            historyHoldsNoCell_ || std::any_of(characters.begin(), characters.end(), takesNoCell);
+      }
+      if (ownDrawing_) {
+        // The editor's move below the line was not shown.
+        moveBelowLine();
       }
       gotLine = true;
       break;
     }
     // Ctrl-D on an empty line (the editor shows "^D"), the end of input, or a
     // read error: the shell's own prompt goes on the next line.
-    emit("\n");
+    emit(ownDrawing_ ? toColumn(shownPlaces().second.column) + "^D\n" : "\n");
     break;
   }
   emit(kPasteOff);

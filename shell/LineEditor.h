@@ -1,13 +1,18 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/DBEngine.h"
 #include "engine/SignalOwner.h"
 #include "shell/KeyFilter.h"
+#include "shell/ScreenGeometry.h"
 
 struct editline;
 struct historyW;
@@ -54,11 +59,20 @@ class LineEditor {
   const DBEngine& engine() const { return engine_; }
   const std::string& prompt() const { return prompt_; }
 
+  // Before `text` goes into the line by the editor: when it holds a
+  // character that takes no cell, the editor's drawing is not to be trusted
+  // from now on, and the line is drawn by showDrawing.
+  void inserting(std::wstring_view text);
+
   // Lists `words` below the line being edited, asking first when they fill
   // more than a screen. Returns false when Ctrl-C came instead of an answer.
   bool listBelowLine(const std::vector<std::string>& words);
   // Moves the cursor below the line being edited, to the start of a row.
   void moveBelowLine();
+  // Draws the prompt and the line from the cursor: the editor's drawing,
+  // or the shell's own while it draws the line.
+  // REQUIRES: the cursor at the start of a row, the rows below it clear.
+  void drawHere();
   // Writes `text` to the terminal after what the editor wrote to it.
   void emit(const std::string& text);
 
@@ -96,6 +110,20 @@ class LineEditor {
   void prepareTerminal();
   // The cells the prompt takes.
   int promptCells() const;
+  // Puts what the editor drew since the last call on the terminal; once the
+  // line has held a character that takes no cell (a combining mark), which
+  // the editor misplaces by a cell, or has taken more than a row, draws the
+  // line itself instead, when no key is waiting to be read or
+  // `evenBeforeKeys`.
+  void showDrawing(bool evenBeforeKeys);
+  // Whether the line as it is now takes fewer rows than the screen has, so
+  // that it can be drawn here.
+  bool lineFits() const;
+  // Where the cursor and the end of the line stand on the screen at its
+  // width now: of the line as drawn by showDrawing, or else as it is.
+  std::pair<ScreenPlace, ScreenPlace> shownPlaces() const;
+  // The editor's output stream's sink: collects what it draws in drawn_.
+  static ssize_t collectDrawing(void* self, const char* bytes, size_t size);
   // Ends the editor, its history and its terminal stream, where set up.
   void release();
 
@@ -105,6 +133,21 @@ class LineEditor {
   historyW* history_ = nullptr;
   // Where the editor draws: standard output or the controlling terminal.
   std::FILE* terminal_ = nullptr;
+  // The editor's output, which reaches terminal_ through showDrawing, and
+  // what it wrote there not shown yet.
+  std::FILE* editorOut_ = nullptr;
+  std::string drawn_;
+  // The terminal shows the line as drawn by showDrawing, not by the editor.
+  bool ownDrawing_ = false;
+  // The line or the history has held a character that takes no cell: the
+  // line is drawn here whenever it fits on the screen.
+  bool ownWanted_ = false;
+  // The line and the cursor as drawn here (ownCursor_ npos before the first
+  // drawing of a line).
+  std::wstring ownLine_;
+  size_t ownCursor_ = 0;
+  // A line of the history holds a character that takes no cell.
+  bool historyHoldsNoCell_ = false;
   // The question before a long listing while it waits for its answer.
   std::string question_;
   KeyFilter keys_;

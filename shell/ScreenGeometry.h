@@ -25,6 +25,17 @@ int cellsOf(wchar_t c);
 // the next multiple of eight columns. REQUIRES: width > 0.
 ScreenPlace placeAfter(int promptCells, std::wstring_view text, int width);
 
+// Whether `c` is printable yet takes no cell of its own (a combining mark,
+// a zero-width joiner): the terminal puts it on the cell before it.
+bool takesNoCell(wchar_t c);
+
+// What the terminal must be sent to show `prompt` and `text` from the start
+// of the prompt's row, laid out as placeAfter does, each character as the
+// editor shows it, with the cursor left before the character at index
+// `cursor` of `text`. Expects the rows it covers to be clear.
+// REQUIRES: width > 0, cursor <= text.size().
+std::string drawLine(std::string_view prompt, std::wstring_view text, size_t cursor, int width);
+
 // How many rows below the first one the text ends at, for a text of its own
 // on a row of its own (a question below the line).
 int rowsBelowStart(std::string_view text, int width);

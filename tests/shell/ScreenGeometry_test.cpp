@@ -60,4 +60,40 @@ TEST(ScreenGeometryTest, RowsAndTheMotionsBetweenPlaces) {
   EXPECT_EQ(belowLine({1, 3}, {2, 0}), "\x1b[1B\r");
 }
 
+// A prompt and a line drawn from the prompt's start, and the bytes that
+// draw them with the cursor left before the character at `cursor`.
+struct DrawCase {
+  const char* name;
+  const char* prompt;
+  std::wstring text;
+  size_t cursor;
+  int width;
+  std::string drawn;
+};
+
+TEST(ScreenGeometryTest, DrawingShowsTheLineAndLeavesTheCursorInPlace) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const DrawCase cases[] = {
+      {"within a row", "> ", L"ab", 2, 10, "> ab\r\x1b[4C"},
+      {"full rows wrap by the margin, a blank takes the cursor on", "> ", L"abcd", 4, 3,
+       "> abcd \r\r"},
+      {"a mark takes no cell, the cursor between it and the next", "", L"e\u0301x", 2, 80,
+       "e\xcc\x81x\r\x1b[1C"},
+      {"a control character as ^X", "", L"a\x01", 2, 80, "a^A\r\x1b[3C"},
+      {"a character the editor cannot print", "", std::wstring(1, wchar_t{0xdc41}), 1, 80,
+       "\\U+DC41\r\x1b[7C"},
+      {"a newline, the cursor on the row above", "", L"ab\ncd", 1, 80, "ab\r\ncd\x1b[1A\r\x1b[1C"},
+      {"a wide character that does not fit goes to the next row", "", L"abc\u8868", 4, 4,
+       "abc\xe8\xa1\xa8\r\x1b[2C"},
+      {"a prompt that fills its row", "abc", L"", 0, 3, "abc \r\r"},
+  };
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(drawLine(c.prompt, c.text, c.cursor, c.width), c.drawn);
+  }
+  EXPECT_TRUE(takesNoCell(L'\u0301'));
+  EXPECT_FALSE(takesNoCell(L'e'));
+  EXPECT_FALSE(takesNoCell(L'\x01'));
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 # inside the history search, and the keys after them act; Ctrl-V with Enter
 # or Ctrl-J puts no line end in the line, so the log that SAVE writes holds
 # each line as run and replays; wide characters leave the cursor where the
-# screen shows the text, and the list of candidates lines them up by cells.
+# screen shows the text, and the list of candidates lines them up by cells;
+# combining marks leave it there too.
 #
 # Usage: [KEEP_TMUX=1] keys_test.sh DBSHELL HAVE_EDITOR
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
@@ -82,18 +83,23 @@ replayed=$(cd "$work" && "$shell" <"$run_dir/keys.txt" | grep -o 'TokenList: ' |
 # inserts where the cursor shows, and the list of candidates lines up its
 # columns by cells. 表 and 一 are two cells wide each.
 cursor_at() { [[ $(tmux_ display -p -t "$target" '#{cursor_x}') == "$1" ]]; }
+# edited TEXT CELLS: waits until a row shows the prompt and TEXT and the
+# cursor stands CELLS cells after the prompt.
+edited() {
+  wait_input "${kPrompt}$1" 1
+  wait_until "the cursor $2 cells into '$1'" cursor_at $((${#kPrompt} + $2))
+}
 for name in '表一' '表二三' '表'; do
   type_text "CREATE TABLE $name ( a INTEGER ) ;"
   keys Enter
   ran "CREATE TABLE $name ( a INTEGER ) ;"
 done
 type_text 'SHOW 表一x'
-wait_until "the cursor after the wide name" cursor_at $((${#kPrompt} + 10))
+edited 'SHOW 表一x' 10
 keys Left Left
-wait_until "the cursor before the second wide character" cursor_at $((${#kPrompt} + 7))
+edited 'SHOW 表一x' 7
 type_text 'Z'
-wait_input "${kPrompt}SHOW 表Z一x" 1
-wait_until "the cursor after the insertion" cursor_at $((${#kPrompt} + 8))
+edited 'SHOW 表Z一x' 8
 keys C-u
 type_text 'SHOW 表'
 keys Tab
@@ -110,6 +116,26 @@ wait_input '表      表二三' 1
 wait_input '表一' 1
 keys C-u
 tmux_ resize-window -t "$target" -x 100 -y 40
+
+# Combining marks take no cell: e and U+0301 show as one é. The cursor
+# stands where the next key inserts, after the arrows, Home and End, and the
+# row shows the line with each mark on its letter.
+readonly acute=$'e\u0301'
+type_text "SHOW $acute$acute$acute"
+edited "SHOW $acute$acute$acute" 8
+# The first Left goes between the last e and its mark, the second before e.
+keys Left Left
+edited "SHOW $acute$acute$acute" 7
+type_text 'Z'
+edited "SHOW ${acute}${acute}Z$acute" 8
+keys Home
+edited "SHOW ${acute}${acute}Z$acute" 0
+keys End
+type_text 'Q ;'
+edited "SHOW ${acute}${acute}Z${acute}Q ;" 12
+keys Enter
+ran "SHOW ${acute}${acute}Z${acute}Q ;"
+wait_input "TokenList: SHOW  ${acute}${acute}Z${acute}Q  ;" 1
 
 keys C-d
 wait_until "the end of the run" test -s "$work/status"

@@ -326,11 +326,12 @@ printf -v command 'cd %q && %q; echo "status $?" >%q' \
   "$work/resize_run" "$shell" "$work/resize.status"
 tmux_ new-session -d -s resize -x 30 -y 8 "$command" || fail "tmux did not start"
 wait_prompts 1
-pane_tty=$(tmux_ display -p -t resize '#{pane_tty}')
-# resize_to COLUMNS ROWS: resizes the window and waits until its terminal
-# has the size, which signals the shell.
+# resize_to COLUMNS ROWS: resizes the window of `target` and waits until
+# its terminal has the size, which signals the shell.
 resize_to() {
-  tmux_ resize-window -t resize -x "$1" -y "$2"
+  tmux_ resize-window -t "$target" -x "$1" -y "$2"
+  local pane_tty
+  pane_tty=$(tmux_ display -p -t "$target" '#{pane_tty}')
   local deadline=$((SECONDS + kTimeoutSeconds))
   until [[ $(stty -F "$pane_tty" size 2>/dev/null) == "$2 $1" ]]; do
     ((SECONDS < deadline)) || fail "the terminal did not take the size $1x$2"
@@ -406,6 +407,67 @@ wait_input "${kPrompt}SHOW T^C" 1
 tmux_ send-keys -t resize C-d
 wait_status "$work/resize.status"
 [[ $(cat "$work/resize.status") == "status 0" ]] || fail "the resized run ended with $(cat "$work/resize.status")"
+
+# Narrower, then wider, with a line longer than the narrow width: after each
+# resize the screen, scrollback included, holds one prompt, the whole line
+# after it, the cursor at its end, and above it what stood there before, no
+# row stale or lost. Prompt and line take 100 cells, so that at 50 and 100
+# columns the line fills its last row, where the terminal may keep the
+# cursor at that row's end or at the next row's start. Then the same with
+# the line recalled at 50 columns, which the editor draws with a row that
+# ends in a blank.
+target=rewrap
+printf -v command 'cd %q && %q; echo "status $?" >%q' \
+  "$work/resize_run" "$shell" "$work/rewrap.status"
+tmux_ new-session -d -s rewrap -x 80 -y 12 "$command" || fail "tmux did not start"
+wait_prompts 1
+# The screen's rows, blanks at their ends and empty rows aside.
+filled_rows() { screen | sed -e 's/ *$//' -e '/^$/d'; }
+# The rows above the last prompt, which every step must leave as they are.
+above_prompt() { filled_rows | sed '$d'; }
+shown_alone() { [[ $(filled_rows) == "$above"$'\n'"$kPrompt${long% }" ]]; }
+# cursor_at_end COLUMNS: the cursor stands after the line, counted from the
+# row of the last prompt.
+cursor_at_end() {
+  local cells=$((${#kPrompt} + ${#long})) x y prompt_row
+  x=$(tmux_ display -p -t "$target" '#{cursor_x}')
+  y=$(tmux_ display -p -t "$target" '#{cursor_y}')
+  prompt_row=$(tmux_ capture-pane -p -t "$target" | grep -n -- "^$kPrompt" | tail -n 1 | cut -d: -f1)
+  [[ $x == $((cells % $1)) && $((y - cells / $1 + 1)) == "$prompt_row" ]]
+}
+# rewrap NOW COLUMNS...: once the line is drawn at NOW columns, resizes to
+# each width in turn, the line shown alone after each.
+rewrap() {
+  wait_until "the line drawn at $1 columns" cursor_at_end "$1"
+  local columns
+  for columns in "${@:2}"; do
+    resize_to "$columns" 12
+    wait_until "one prompt and the whole line at $columns columns" shown_alone
+    wait_until "the cursor after the line at $columns columns" cursor_at_end "$columns"
+  done
+}
+above=$(above_prompt)
+long='INSERT INTO Food VALUES FROM ( "Eggs" , "Soup" , "Fish" , "Bread-and-butter" ) '
+((${#kPrompt} + ${#long} == 100)) || fail "the long line does not take 100 cells"
+type_text "$long"
+rewrap 80 50 120 40 100
+# Keys still act where the cursor shows: the line runs as shown.
+type_text ';'
+tmux_ send-keys -t rewrap Enter
+readonly rewrapped='TokenList: INSERT  INTO  Food  VALUES  FROM  (  "Eggs"  ,  "Soup"  ,  "Fish"  ,  "Bread-and-butter"  )  ;  '
+wait_lines "$rewrapped" 1
+wait_prompts 2
+resize_to 50 12
+wait_until "the prompt alone at 50 columns" test "$(filled_rows | tail -n 1)" = "${kPrompt% }"
+above=$(above_prompt)
+long="$long;"
+tmux_ send-keys -t rewrap Up
+rewrap 50 120 40 100
+tmux_ send-keys -t rewrap Enter
+wait_lines "$rewrapped" 2
+tmux_ send-keys -t rewrap C-d
+wait_status "$work/rewrap.status"
+[[ $(cat "$work/rewrap.status") == "status 0" ]] || fail "the rewrapped run ended with $(cat "$work/rewrap.status")"
 
 # Ctrl-Z and fg under an interactive shell: the shell stops with the
 # terminal as it found it; fg draws the prompt and the line again, and the
