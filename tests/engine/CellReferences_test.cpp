@@ -13,6 +13,7 @@
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
 #include "storage/Attribute.h"
+#include "tests/support/Output.h"
 
 using dbshell::internal::CommandLog;
 
@@ -22,17 +23,6 @@ std::string written(const CommandLog& log) {
   std::ostringstream out;
   EXPECT_TRUE(log.writeTo(out));
   return out.str();
-}
-
-// Where two texts first differ, "none" when they are equal.
-std::string firstDifference(const std::string& a, const std::string& b) {
-  if (a == b) {
-    return "none";
-  }
-  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  const auto at = static_cast<size_t>(x - a.begin());
-  return "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
-         std::to_string(b.size());
 }
 
 std::vector<dbshell::Attribute> columns(int count) {

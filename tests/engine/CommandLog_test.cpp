@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Output.h"
+
 using dbshell::internal::CommandLog;
 
 namespace {
@@ -19,19 +21,6 @@ std::string written(const CommandLog& log) {
   std::ostringstream out;
   EXPECT_TRUE(log.writeTo(out));
   return out.str();
-}
-
-// Where two long texts first differ, "none" when they are equal: a failure
-// shows the place, not two copies of megabytes.
-std::string firstDifference(const std::string& a, const std::string& b) {
-  if (a == b) {
-    return "none";
-  }
-  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  const auto at = static_cast<size_t>(x - a.begin());
-  return "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
-         std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" + b.substr(at, 20) +
-         "\"";
 }
 
 std::string fileText(const std::string& name) {

@@ -54,3 +54,7 @@ class SilencedStdout {
   NullBuffer null_;
   StdoutRedirect redirect_;
 };
+
+// Where two long texts first differ, "none" when they are equal: a failure
+// shows the place and a few bytes from it, not two copies of megabytes.
+std::string firstDifference(const std::string& a, const std::string& b);
