@@ -115,9 +115,11 @@ class DBSHELL_EXPORT CommandLog {
   // columns[k] holds as well (an INSERT's values, just appended to the
   // columns of its table). Where that does not hold, the line stays stored
   // as it is: this only saves memory. Writing gives the same bytes either
-  // way. Allocates only when the line does not follow on from the row that
-  // the line before it referred to, or when its shape is longer than any
-  // before; out of memory: throws std::bad_alloc, and the log is as it was.
+  // way. Allocates only when the line does not follow on from the latest
+  // run of rows of its table, or when its shape is longer than any before;
+  // out of memory: throws std::bad_alloc, and the log is as it was.
+  // REQUIRES: `before` came from this log, and `line` holds the bytes
+  // appended since it.
   void referToCells(const Mark& before, std::string_view line,
                     std::span<const std::string_view> values, std::span<const Attribute> columns);
   // The log as it stands, for rollback.
