@@ -165,8 +165,8 @@ class DBSHELL_EXPORT CommandLog {
   // Takes back the rows that the runs gained since `at`, and the runs made
   // since, with their holds and pins.
   void restoreRuns(const Mark& at) noexcept;
-  // Pins the cells of run `run` up to its last row.
-  void pinRun(size_t run) noexcept;
+  // Pins the cells of run `index` up to its last row.
+  void pinRun(size_t index) noexcept;
   // Compresses the full blocks still raw, in order.
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
