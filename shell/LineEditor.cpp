@@ -9,6 +9,7 @@
 
 #include <histedit.h>
 #include <poll.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -481,6 +482,15 @@ void LineEditor::giveTerminalBack() {
   }
   emit(kPasteOff);
   el_set(editor_, EL_PREP_TERM, 0);
+  echoAsFound();
+}
+
+void LineEditor::echoAsFound() const {
+  termios settings{};
+  if (echoFound_ && ::tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) == 0) {
+    settings.c_lflag |= ECHO;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
+  }
 }
 
 void LineEditor::prepareTerminal() {
@@ -565,6 +575,8 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // messages (an unknown terminal type) go there too, after what the shell
   // printed before.
   std::cout.flush();
+  termios found{};
+  echoFound_ = ::tcgetattr(STDIN_FILENO, &found) == 0 && (found.c_lflag & ECHO) != 0;
   terminal_ = isatty(STDOUT_FILENO) == 1 ? stdout : std::fopen("/dev/tty", "w");
   if (terminal_ == nullptr) {
     return;
@@ -590,7 +602,11 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // holds when one of them acts, so that a paste cut short still brings its
   // end marker.
   el_set(editor_, EL_SETTY, "-d", "+isig", "+ixon", "+noflsh", nullptr);
-  el_set(editor_, EL_SETTY, "-x", "+noflsh", nullptr);
+  // Between lines the terminal does not echo: the rest of a paste comes
+  // while its statements run, and an echo would show it before their
+  // output; the editor draws it at its prompt. It echoes again, as found,
+  // once given back.
+  el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echo", nullptr);
   HistEventW event;
   history_w(history_, &event, H_SETSIZE, kHistorySize);
   el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
@@ -615,6 +631,7 @@ void LineEditor::release() {
   if (editor_ != nullptr) {
     el_end(editor_);
     editor_ = nullptr;
+    echoAsFound();
   }
   if (history_ != nullptr) {
     history_wend(history_);

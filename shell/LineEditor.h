@@ -106,6 +106,9 @@ class LineEditor {
   // place otherwise.
   void giveTerminalBack();
   void takeTerminalAgain(bool stopped);
+  // Echo on again, as the terminal had it when the editor started: the
+  // editor's settings between lines leave it off.
+  void echoAsFound() const;
   // The terminal's settings for editing, bracketed paste on.
   void prepareTerminal();
   // The cells the prompt takes.
@@ -148,6 +151,8 @@ class LineEditor {
   size_t ownCursor_ = 0;
   // A line of the history holds a character that takes no cell.
   bool historyHoldsNoCell_ = false;
+  // The terminal echoed when the editor started.
+  bool echoFound_ = false;
   // The question before a long listing while it waits for its answer.
   std::string question_;
   KeyFilter keys_;

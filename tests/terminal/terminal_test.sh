@@ -317,6 +317,31 @@ while IFS= read -r item; do
   esac
 done < <(grep -aoE $'\e\\[\\?2004[hl]|TokenList:' "$work/paste.raw")
 
+# A long bracketed paste: its lines keep coming while each statement runs,
+# and none of their bytes may show before a statement's output or before a
+# prompt. From the first prompt on, every row is a pasted line at its
+# prompt or a row of the statement's output; a row the terminal echoed
+# (part of a pasted line, at the start of a row of output) is none of them.
+target=flood
+mkdir "$work/flood_run"
+printf -v command 'cd %q && %q' "$work/flood_run" "$shell"
+tmux_ new-session -d -s flood -x 80 -y 24 "$command" || fail "tmux did not start"
+wait_prompts 1
+readonly kFloodLines=600
+for ((i = 0; i < kFloodLines; ++i)); do echo 'SHOW Nope ;'; done >"$work/flood.txt"
+tmux_ load-buffer -b flood "$work/flood.txt"
+tmux_ paste-buffer -p -b flood -t flood
+# Every statement has run once its output shows that many times; a stray
+# byte before a prompt would keep the prompts from being counted.
+wait_within 'No Relation with this name.' "$kFloodLines"
+wait_input "${kPrompt% }" 1
+strays=$(screen | sed -n "/^$kPrompt/,\$p" | sed 's/ *$//' | grep -vxF \
+  -e "${kPrompt}SHOW Nope ;" -e "${kPrompt% }" -e 'TokenList: SHOW  Nope  ;' \
+  -e 'Passing the following arguments to dbEngine:' -e 'Command: SHOW' \
+  -e 'No Relation with this name.' -e '')
+[[ -z $strays ]] || fail "pasted bytes shown outside their prompt: $(head -n 3 <<<"$strays" | cat -A)"
+tmux_ kill-session -t flood
+
 # A resize while a wrapped line is edited in its middle: the editor takes the
 # new width, draws the line anew, and keys act where the cursor shows. The
 # rows from the last prompt on, blanks aside, show the line as it stands.
