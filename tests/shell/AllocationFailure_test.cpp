@@ -44,6 +44,15 @@ Faults& faults() {
   return state;
 }
 
+// Starts counting allocations afresh; from the failAt-th on (0: none) they
+// fail, once, or for good when `persistent`.
+void startCounting(size_t failAt = 0, bool persistent = false) {
+  faults() = Faults{};
+  faults().counting = true;
+  faults().failAt = failAt;
+  faults().persistent = persistent;
+}
+
 bool allocationFails() {
   Faults& f = faults();
   if (!f.counting) {
@@ -300,8 +309,7 @@ const std::vector<std::string> kLater = {
 size_t countAllocations(const std::vector<std::string>& lines) {
   Shell shell;
   SilencedStdout silenced;
-  faults() = Faults{};
-  faults().counting = true;
+  startCounting();
   for (const std::string& line : lines) {
     shell.session.run(line);
   }
@@ -319,10 +327,7 @@ bool runFaulted(const SessionCase& session, size_t failAt, bool persistent) {
   FixedCapture output(size_t{16} << 20);
   {
     StdoutRedirect redirect(&output);
-    faults() = Faults{};
-    faults().counting = true;
-    faults().failAt = failAt;
-    faults().persistent = persistent;
+    startCounting(failAt, persistent);
     for (const std::string& line : session.lines) {
       outcomes.push_back(shell.session.run(line));
     }
@@ -401,8 +406,7 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
     DBEngine engine;
     Session session(engine, /*atTerminal=*/true, nullptr);
     SilencedStdout silenced;
-    faults() = Faults{};
-    faults().counting = true;
+    startCounting();
     EXPECT_TRUE(session.start());
     faults().counting = false;
     count = faults().count;
@@ -421,10 +425,7 @@ TEST(AllocationFailureTest, StartUpWithoutMemoryFailsWithAMessage) {
       bool started = true;
       {
         StdoutRedirect redirect(&output);
-        faults() = Faults{};
-        faults().counting = true;
-        faults().failAt = k;
-        faults().persistent = persistent;
+        startCounting(k, persistent);
         started = session.start();
         faults().counting = false;
       }
@@ -469,8 +470,7 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
         for (const std::string& b : before) {
           log.append(b);
         }
-        faults() = Faults{};
-        faults().counting = true;
+        startCounting();
         log.append(line);
         faults().counting = false;
         count = faults().count;
@@ -491,10 +491,7 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
         const size_t size = log.size();
         const size_t stored = log.storedSize();
         bool threw = false;
-        faults() = Faults{};
-        faults().counting = true;
-        faults().failAt = k;
-        faults().persistent = persistent;
+        startCounting(k, persistent);
         try {
           log.append(line);
         } catch (const std::bad_alloc&) {
@@ -526,24 +523,19 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
 // and when either mapping fails it is not held.
 TEST(AllocationFailureTest, TheReserveIsHeldOnlyWhenItsMemoryCame) {
   using dbshell::internal::MemoryReserve;
-  faults() = Faults{};
-  faults().counting = true;
-  faults().failAt = 1;
+  startCounting(1);
   MemoryReserve reserve;
   faults().counting = false;
   EXPECT_FALSE(reserve.held());
   for (const size_t k : {1, 2}) {
     SCOPED_TRACE(k);
-    faults() = Faults{};
-    faults().counting = true;
-    faults().failAt = k;
+    startCounting(k);
     EXPECT_FALSE(reserve.retake());
     faults().counting = false;
     EXPECT_EQ(faults().quiet, 1U);
     EXPECT_FALSE(reserve.held());
   }
-  faults() = Faults{};
-  faults().counting = true;
+  startCounting();
   EXPECT_TRUE(reserve.retake());
   faults().counting = false;
   EXPECT_EQ(faults().count, 2U);
@@ -584,8 +576,7 @@ TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
     DBEngine engine;
     statement(engine, {before});
     const std::vector<std::string> lines = {unlike, failing};
-    faults() = Faults{};
-    faults().counting = true;
+    startCounting();
     statement(engine, lines);
     faults().counting = false;
     return faults().count;
@@ -600,9 +591,7 @@ TEST(AllocationFailureTest, ALogLineThatRunsOutOfMemoryIsRolledBackWhole) {
     DBEngine engine;
     EXPECT_TRUE(statement(engine, {before}));
     const std::vector<std::string> lines = {unlike, failing};
-    faults() = Faults{};
-    faults().counting = true;
-    faults().failAt = k;
+    startCounting(k);
     const bool ran = statement(engine, lines);
     faults().counting = false;
     EXPECT_FALSE(ran);
@@ -625,8 +614,7 @@ TEST(AllocationFailureTest, TruncatedCellsGiveTheirBlocksBack) {
   const std::string cell(5000, 'x');
   arena.append(cell);
   const auto allocationsOf = [](const auto& change) {
-    faults() = Faults{};
-    faults().counting = true;
+    startCounting();
     change();
     faults().counting = false;
     return faults().count;
@@ -634,9 +622,7 @@ TEST(AllocationFailureTest, TruncatedCellsGiveTheirBlocksBack) {
   EXPECT_EQ(allocationsOf([&] { arena.truncate(1); }), 0U);
   EXPECT_GE(allocationsOf([&] { arena.append(cell); }), 1U);
   arena.truncate(1);
-  faults() = Faults{};
-  faults().counting = true;
-  faults().failAt = 1;
+  startCounting(1);
   EXPECT_THROW(arena.append(cell), std::bad_alloc);
   faults().counting = false;
   EXPECT_EQ(arena.size(), 1U);
@@ -684,8 +670,7 @@ TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
       LineReader reader;
       std::string line;
       EXPECT_TRUE(reader.next(line));
-      faults() = Faults{};
-      faults().counting = true;
+      startCounting();
       EXPECT_TRUE(reader.next(line));
       faults().counting = false;
       EXPECT_EQ(line.size(), c.length);
@@ -700,9 +685,7 @@ TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
       ASSERT_TRUE(reader.next(line));
       EXPECT_EQ(line, "first");
       bool threw = false;
-      faults() = Faults{};
-      faults().counting = true;
-      faults().failAt = k;
+      startCounting(k);
       try {
         reader.next(line);
       } catch (const std::bad_alloc&) {
