@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
-#include <iostream>
 #include <iterator>
 #include <new>
 #include <span>
@@ -22,7 +20,6 @@ inline namespace v2 {
 using dbshell::internal::insertFromViews;
 using dbshell::internal::InsertScratch;
 using dbshell::internal::kStatements;
-using dbshell::internal::PutArea;
 using dbshell::internal::sameToken;
 using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
@@ -57,40 +54,14 @@ std::string_view bannerOf(size_t statement) {
   return {kBanners[statement].text.data(), kBanners[statement].size};
 }
 
-// Writes "arguments: " and the listing of `tokens` (writeTokenListing), in
-// one copy into the output's free room when it fits there.
-void writeArguments(std::span<const std::string_view> tokens) {
-  constexpr std::string_view kHead = "arguments: \nTokenList: \n";
-  std::streambuf* const output = std::cout.rdbuf();
-  if (output != nullptr) {
-    size_t size = kHead.size();
-    for (const std::string_view token : tokens) {
-      size += token.size() + 1;
-    }
-    if (size <= PutArea::room(*output)) {
-      char* out = PutArea::next(*output);
-      std::memcpy(out, kHead.data(), kHead.size());
-      out += kHead.size();
-      for (const std::string_view token : tokens) {
-        std::memcpy(out, token.data(), token.size());
-        out += token.size();
-        *out++ = '\n';
-      }
-      PutArea::keep(*output, size);
-      return;
-    }
-  }
-  writeOut("arguments: \n");
-  writeTokenListing(tokens);
-}
-
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
 void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
   if (statement.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
-    writeArguments(tokens.subspan(read));
+    writeOut("arguments: \n");
+    writeTokenListing(tokens.subspan(read));
     return;
   }
   TokenList list;
