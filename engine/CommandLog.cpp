@@ -178,9 +178,33 @@ constexpr size_t kByCells = 2;
 constexpr size_t kSameShape = kByCells + kCodeStep;
 
 // Whether `a` and `b` hold the same bytes; they are short, and a few word
-// compares beat a call of memcmp.
+// compares, the last ones overlapping those before, beat a call of memcmp.
 bool sameBytes(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && sharedPrefix(a, b) == a.size();
+  const size_t size = a.size();
+  if (size != b.size()) {
+    return false;
+  }
+  const char* const p = a.data();
+  const char* const q = b.data();
+  const auto same = [p, q]<typename Word>(size_t at, Word word) {
+    Word x = word;
+    Word y = word;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    return x == y;
+  };
+  if (size >= 8) {
+    for (size_t i = 0; i + 8 < size; i += 8) {
+      if (!same(i, uint64_t{})) {
+        return false;
+      }
+    }
+    return same(size - 8, uint64_t{});
+  }
+  if (size >= 4) {
+    return same(0, uint32_t{}) && same(size - 4, uint32_t{});
+  }
+  return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
 }
 
 // Makes room in `list` for `count` more items, growing it by half at least,
@@ -208,14 +232,22 @@ char* putVarint(char* out, size_t value) {
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
+  settle();
   const size_t shared = sharedPrefix(reference_, line);
   // A line that shares under a quarter of its bytes with the reference
   // becomes the reference for the lines after it, if it is not too long.
-  const bool newReference = shared * 4 < line.size() && line.size() <= kMaxReference;
+  const bool newReference = becomesReference(line, shared);
   // What may allocate comes before any change that counts: the new
   // reference is built apart, and stored bytes past the old end are undone.
   if (newReference) {
     nextReference_.assign(line);
+  }
+  const size_t used = stored_ % kBlockSize;
+  if (used != 0 && kBlockSize - used > 2 * kMostVarint + line.size()) {
+    // The common case: the entry fits in the block at the end.
+    writeText(line, shared, newReference);
+    size_ += line.size() + 1;
+    return;
   }
   const Mark before = mark();
   try {
@@ -236,7 +268,56 @@ void CommandLog::append(std::string_view line) {
   size_ += line.size() + 1;
 }
 
+void CommandLog::writeText(std::string_view line, size_t shared, bool newReference) noexcept {
+  char* const start = blocks_.back().raw.get() + stored_ % kBlockSize;
+  char* at = putVarint(start, shared * kCodeStep + (newReference ? kNewReference : 0));
+  at = putVarint(at, line.size() - shared);
+  std::memcpy(at, line.data() + shared, line.size() - shared);
+  stored_ += static_cast<size_t>(at - start) + line.size() - shared;
+  if (newReference) {
+    previousReference_.swap(reference_);
+    previousReferenceId_ = referenceId_;
+    reference_.swap(nextReference_);
+    referenceId_ = ++lastReferenceId_;
+  }
+}
+
+void CommandLog::appendPending(std::string_view line) {
+  settle();
+  const size_t used = stored_ % kBlockSize;
+  if (used == 0 || kBlockSize - used <= 2 * kMostVarint + line.size()) {
+    // No block at the end, or no room left in it: stored at once, as
+    // writing it later could need a block.
+    append(line);
+    return;
+  }
+  // The line may become the reference when it is stored: its buffer is
+  // made ready now, so that storing it allocates nothing.
+  if (line.size() <= kMaxReference && nextReference_.capacity() < line.size()) {
+    nextReference_.reserve(line.size());
+  }
+  pending_ = line;
+  hasPending_ = true;
+  size_ += line.size() + 1;
+}
+
+void CommandLog::settle() noexcept {
+  if (!hasPending_) {
+    return;
+  }
+  hasPending_ = false;
+  const std::string_view line = pending_;
+  const size_t shared = sharedPrefix(reference_, line);
+  const bool newReference = becomesReference(line, shared);
+  if (newReference) {
+    // Within the capacity that appendPending made: no allocation.
+    nextReference_.assign(line);
+  }
+  writeText(line, shared, newReference);
+}
+
 CommandLog::Mark CommandLog::mark() const noexcept {
+  assert(!hasPending_);
   Mark at;
   at.stored_ = stored_;
   at.size_ = size_;
@@ -249,6 +330,8 @@ CommandLog::Mark CommandLog::mark() const noexcept {
 }
 
 void CommandLog::rollback(const Mark& at) noexcept {
+  // No mark is taken while a line waits: the line is after every mark.
+  hasPending_ = false;
   truncate(at.stored_);
   size_ = at.size_;
   restoreRuns(at);
@@ -330,9 +413,14 @@ CommandLog::~CommandLog() {
 void CommandLog::referToCells(const Mark& before, std::string_view line,
                               std::span<const std::string_view> values,
                               std::span<const Attribute> columns) {
-  // The line is the one entry since `before`, begun inside a block and ended
-  // before that block's end: the block is still raw, and the entry that
-  // replaces it is written there without any allocation.
+  // The line waits to be stored (appendPending), or is the one entry since
+  // `before`, begun inside a block and ended before that block's end: either
+  // way the block is raw, and the entry by reference is written there
+  // without any allocation.
+  const bool waiting = hasPending_ && pending_.data() == line.data() && pending_.size() == line.size();
+  if (hasPending_ && !waiting) {
+    return;
+  }
   const size_t room = kBlockSize - before.stored_ % kBlockSize;
   if (size_ != before.size_ + line.size() + 1 || room == kBlockSize ||
       stored_ - before.stored_ >= room || values.empty() || values.size() != columns.size()) {
@@ -374,41 +462,49 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
   }
   const size_t runIndex = follows ? latest : runs_.size();
+  // Most lines have the shape of the line before them, which is then
+  // compared in place, not built.
+  const bool sameShape = hasShape(runIndex, line, values);
   // What may allocate comes first; the log changes only once all is ready.
   Run started;
-  {
-    if (!follows) {
-      started.columns.reserve(columns.size());
-      started.firstRows.reserve(columns.size());
-      started.pinnedBefore.reserve(columns.size());
-      for (const Attribute& column : columns) {
-        CellArena* arena = ColumnCells::of(column).get();
-        started.columns.push_back(arena);
-        started.firstRows.push_back(arena->size() - 1);
-        started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
-      }
-      started.heldBefore = held_.size();
-      started.previousRun = latest;
-      makeRoom(held_, columns.size());
-      makeRoom(runs_, 1);
+  if (!follows) {
+    started.columns.reserve(columns.size());
+    started.firstRows.reserve(columns.size());
+    started.pinnedBefore.reserve(columns.size());
+    for (const Attribute& column : columns) {
+      CellArena* arena = ColumnCells::of(column).get();
+      started.columns.push_back(arena);
+      started.firstRows.push_back(arena->size() - 1);
+      started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
     }
-    if (extensions_.empty() || extensions_.back().run != runIndex) {
-      makeRoom(extensions_, 1);
-    }
+    started.heldBefore = held_.size();
+    started.previousRun = latest;
+    makeRoom(held_, columns.size());
+    makeRoom(runs_, 1);
+  }
+  if (extensions_.empty() || extensions_.back().run != runIndex) {
+    makeRoom(extensions_, 1);
+  }
+  if (!sameShape) {
     size_t valueBytes = 0;
     for (const std::string_view value : values) {
       valueBytes += value.size();
     }
+    nextShapePieces_.clear();
+    nextShapePieces_.reserve(values.size() + 1);
     // Built in place: room for the longest lengths, cut to what was written.
     nextShape_.resize(kMostVarint * (values.size() + 3) + line.size() - valueBytes);
     char* out = putVarint(nextShape_.data(), runIndex);
     out = putVarint(out, values.size());
     const char* piece = line.data();
     for (const std::string_view value : values) {
-      out = putVarint(out, static_cast<size_t>(value.data() - piece));
+      nextShapePieces_.push_back(static_cast<size_t>(value.data() - piece));
+      out = putVarint(out, nextShapePieces_.back());
       piece = value.data() + value.size();
     }
-    out = putVarint(out, static_cast<size_t>(line.data() + line.size() - piece));
+    nextShapePieces_.push_back(static_cast<size_t>(line.data() + line.size() - piece));
+    out = putVarint(out, nextShapePieces_.back());
+    nextShapeBytesAt_ = static_cast<size_t>(out - nextShape_.data());
     piece = line.data();
     for (const std::string_view value : values) {
       const auto count = static_cast<size_t>(value.data() - piece);
@@ -421,7 +517,6 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     out += rest;
     nextShape_.resize(static_cast<size_t>(out - nextShape_.data()));
   }
-  const bool sameShape = !shape_.empty() && sameBytes(nextShape_, shape_);
   const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
   if (entry >= room) {
     return;
@@ -430,14 +525,22 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     // The one step that may fail, and before it nothing has changed.
     latestRun_[started.columns.front()] = runIndex;
   }
-  // Nothing below allocates: the text entry gives way to the reference.
-  truncate(before.stored_);
-  restoreReference(before);
+  // Nothing below allocates: the text entry, written or waiting, gives way
+  // to the reference.
+  if (waiting) {
+    hasPending_ = false;
+  } else {
+    truncate(before.stored_);
+    restoreReference(before);
+  }
   char* at = blocks_.back().raw.get() + before.stored_ % kBlockSize;
   *at++ = static_cast<char>(sameShape ? kSameShape : kByCells);
   if (!sameShape) {
     std::memcpy(at, nextShape_.data(), nextShape_.size());
     shape_.swap(nextShape_);
+    shapePieces_.swap(nextShapePieces_);
+    shapeBytesAt_ = nextShapeBytesAt_;
+    shapeRun_ = runIndex;
     shapeId_ = ++lastShapeId_;
   }
   stored_ = before.stored_ + entry;
@@ -457,6 +560,27 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     extensions_.push_back({runIndex, 0});
   }
   ++extensions_.back().lines;
+}
+
+bool CommandLog::hasShape(size_t run, std::string_view line,
+                          std::span<const std::string_view> values) const {
+  if (shape_.empty() || run != shapeRun_ || values.size() + 1 != shapePieces_.size()) {
+    return false;
+  }
+  const char* shaped = shape_.data() + shapeBytesAt_;
+  const char* piece = line.data();
+  for (size_t k = 0; k <= values.size(); ++k) {
+    const char* const pieceEnd = k < values.size() ? values[k].data() : line.data() + line.size();
+    const auto count = static_cast<size_t>(pieceEnd - piece);
+    if (count != shapePieces_[k] || !sameBytes({piece, count}, {shaped, count})) {
+      return false;
+    }
+    shaped += count;
+    if (k < values.size()) {
+      piece = values[k].data() + values[k].size();
+    }
+  }
+  return true;
 }
 
 void CommandLog::truncate(size_t stored) noexcept {

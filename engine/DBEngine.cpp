@@ -122,11 +122,13 @@ void DBEngine::insertValues(std::span<const int> positions,
 
 template <typename Change>
 void DBEngine::allOrNothing(Change&& change) {
-  const auto point = journal_.now(commands_.mark(), relations_.size());
+  // The change appends to tables only, so the point leaves the log out: the
+  // statement's line may be waiting to be stored.
+  const auto point = journal_.now(dbshell::internal::CommandLog::Mark(), relations_.size());
   try {
     change();
   } catch (...) {
-    rollbackTo(point);
+    rollbackTables(point);
     throw;
   }
   // Outside a statement no rollback will need the notes.
@@ -135,9 +137,19 @@ void DBEngine::allOrNothing(Change&& change) {
   }
 }
 
-void DBEngine::beginStatement() noexcept { journal_.open(commands_.mark(), relations_.size()); }
+void DBEngine::beginStatement() noexcept {
+  commands_.settle();
+  journal_.open(commands_.mark(), relations_.size());
+}
 
-void DBEngine::commitStatement() noexcept { journal_.close(); }
+void DBEngine::commitStatement() noexcept {
+  commands_.settle();
+  journal_.close();
+}
+
+void DBEngine::storeStatementLine(const std::string& line) { commands_.appendPending(line); }
+
+void DBEngine::settleLog() noexcept { commands_.settle(); }
 
 void DBEngine::rollbackStatement() noexcept {
   if (journal_.isOpen()) {
@@ -150,6 +162,10 @@ void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& poin
   // The log first: it gives back its pins on the cells the columns drop, so
   // that they drop them in place.
   commands_.rollback(point.log);
+  rollbackTables(point);
+}
+
+void DBEngine::rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept {
   journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
     relations_[static_cast<size_t>(position)].truncate(columnSizes);
   });
@@ -181,9 +197,15 @@ void DBEngine::dropTablesFrom(size_t size) noexcept {
 
 void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
 
-void DBEngine::save() { writeLog("savefile.txt"); }
+void DBEngine::save() {
+  commands_.settle();
+  writeLog("savefile.txt");
+}
 
-void DBEngine::save(const std::string& name) { writeLog(name + ".txt"); }
+void DBEngine::save(const std::string& name) {
+  commands_.settle();
+  writeLog(name + ".txt");
+}
 
 void DBEngine::writeLog(const std::string& fileName) const {
   if (commands_.writeFile(fileName)) {
@@ -236,6 +258,8 @@ Relation& DBEngine::getTableFromName(const std::string& name) {
 }
 
 void DBEngine::endRun(int status) {
+  // The exit handler sees the log with the statement's line stored.
+  commands_.settle();
   std::cout.flush();
   if (exitHandler_) {
     exitHandler_(status);

@@ -147,6 +147,14 @@ class DBSHELL_EXPORT DBEngine {
   // memory: throws std::bad_alloc, and the log is as it was.
   void storeLineByCells(std::string_view line, int position,
                         std::span<const std::string_view> values);
+  // For the line parser: appends the open statement's line to the log as
+  // storeCommands does, but stores it when the statement ends or the log is
+  // read (CommandLog::appendPending), so that storeLineByCells can store it
+  // by reference only. Out of memory: throws std::bad_alloc, and the log is
+  // as it was. `line` must live until the statement ends.
+  void storeStatementLine(const std::string& line);
+  // Stores the line that storeStatementLine left waiting, if any.
+  void settleLog() noexcept;
   void addTable(Relation table);
   // Runs `change`, which notes in the journal the tables it appends to
   // before it changes them; when it throws, puts everything back as before
@@ -155,6 +163,8 @@ class DBSHELL_EXPORT DBEngine {
   void allOrNothing(Change&& change);
   // Puts the tables, the catalogue and the log back as they stood at `point`.
   void rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept;
+  // Puts the tables and the catalogue alone back as they stood at `point`.
+  void rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept;
   // Removes the tables from catalogue position `size` on, with their names
   // from the index.
   void dropTablesFrom(size_t size) noexcept;

@@ -116,7 +116,7 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
   engine.beginStatement();
   insert_.insertedInto = -1;
   try {
-    engine.storeCommands(line);
+    engine.storeStatementLine(line);
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
     if (insert_.insertedInto >= 0) {
@@ -128,6 +128,11 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
     throw;
   } catch (const std::length_error&) {
     engine.rollbackStatement();
+    throw;
+  } catch (...) {
+    // The statement stays open, its line stored, for the caller to keep or
+    // roll back.
+    engine.settleLog();
     throw;
   }
   engine.commitStatement();

@@ -28,29 +28,64 @@ constexpr size_t longestEcho(size_t length) { return kEchoHead.size() + 2 * leng
 // The line is scanned in blocks of 64 bytes, one bit a byte.
 constexpr size_t kBlock = 64;
 
-// Bit i set: byte i of the 64 at `bytes` is a token blank.
-uint64_t blankBits(const char* bytes) {
 #if defined(__SSE2__)
-  uint64_t bits = 0;
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i belowTab = _mm_set1_epi8('\t' - 1);
-  const __m128i pastReturn = _mm_set1_epi8('\r' + 1);
-  for (size_t i = 0; i < kBlock; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // '\t' to '\r' as signed bytes; bytes from 0x80 are negative, so never in range.
-    const __m128i control =
-        _mm_and_si128(_mm_cmpgt_epi8(v, belowTab), _mm_cmplt_epi8(v, pastReturn));
-    const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(v, space));
-    bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blank))} << i;
+// Bit i set: byte i of the 16 at `bytes` is a token blank.
+uint32_t blankBits16(const char* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // '\t' to '\r' as signed bytes; bytes from 0x80 are negative, so never in range.
+  const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('\t' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('\r' + 1)));
+  const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(blank));
+}
+#endif
+
+// Bit i set: byte i of the `count` (at most 64) at `bytes` is a token blank,
+// or i >= count. Reads no byte before `first` or past bytes + count: the
+// last bytes of a line are read by a load that ends at the line's end, not
+// copied to a padded block, whose load would wait on the copy's stores.
+uint64_t blankBits(const char* first, const char* bytes, size_t count) {
+  uint64_t bits = count < kBlock ? ~uint64_t{0} << count : 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    bits |= uint64_t{blankBits16(bytes + i)} << i;
   }
-  return bits;
-#else
-  uint64_t bits = 0;
-  for (size_t i = 0; i < kBlock; ++i) {
+  if (i < count && static_cast<size_t>(bytes - first) + count >= 16) {
+    // The 16 bytes that end at the end; the first of them that are already
+    // counted are shifted out.
+    bits |= uint64_t{blankBits16(bytes + count - 16) >> (16 - (count - i))} << i;
+    i = count;
+  }
+#endif
+  for (; i < count; ++i) {
     bits |= uint64_t{isTokenBlank(bytes[i])} << i;
   }
   return bits;
-#endif
+}
+
+// Copies the `size` bytes at `in` to `out`, with two loads and two stores
+// that may overlap, no call: the tokens of a line are short. Reads and
+// writes nothing outside either range.
+// REQUIRES: size <= 16.
+inline void copyShort(char* out, const char* in, size_t size) {
+  const auto move = [&]<typename Word>(Word) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, in, sizeof head);
+    std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+  };
+  if (size >= 8) {
+    move(uint64_t{});
+  } else if (size >= 4) {
+    move(uint32_t{});
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
 }
 
 // Calls onToken(start, end) for each token of `line`, in order, from one
@@ -68,17 +103,7 @@ void scanTokens(std::string_view line, OnToken onToken) {
        offset += kBlock) {
     const char* const block = begin + offset;
     const size_t left = line.size() - offset;
-    uint64_t blanks = 0;
-    if (left >= kBlock) {
-      blanks = blankBits(block);
-    } else {
-      // The last bytes, padded with blanks.
-      std::array<char, kBlock> tail;
-      tail.fill(' ');
-      std::copy_n(block, left, tail.data());
-      blanks = blankBits(tail.data());
-    }
-    const uint64_t inToken = ~blanks;
+    const uint64_t inToken = ~blankBits(begin, block, std::min(left, kBlock));
     const uint64_t before = (inToken << 1) | carry;
     carry = inToken >> (kBlock - 1);
     uint64_t starts = inToken & ~before;
@@ -132,10 +157,12 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
           keepFound();
         }
         found[count++] = {start, size};
-        if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
+        if (size > kCopySlack) {
+          std::memcpy(out, start, size);
+        } else if (static_cast<size_t>(lineEnd - start) >= kCopySlack) {
           std::memcpy(out, start, kCopySlack);
         } else {
-          std::memcpy(out, start, size);
+          copyShort(out, start, size);
         }
         out += size;
         out[0] = ' ';
