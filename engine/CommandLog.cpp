@@ -179,7 +179,7 @@ constexpr size_t kSameShape = kByCells + kCodeStep;
 
 // Whether `a` and `b` hold the same bytes; they are short, and a few word
 // compares, the last ones overlapping those before, beat a call of memcmp.
-bool sameBytes(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b) {
   const size_t size = a.size();
   if (size != b.size()) {
     return false;
@@ -444,6 +444,23 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
       return;
     }
   }
+  // Most often the line follows on from the run of the line before, with
+  // its shape: it is then stored as one byte, and nothing is allocated.
+  if (!extensions_.empty() && room > 1 && extensions_.back().run == shapeRun_ &&
+      followsOn(shapeRun_, columns) && hasShape(shapeRun_, line, values)) {
+    if (waiting) {
+      hasPending_ = false;
+    } else {
+      truncate(before.stored_);
+      restoreReference(before);
+    }
+    blocks_.back().raw.get()[before.stored_ % kBlockSize] = static_cast<char>(kSameShape);
+    stored_ = before.stored_ + 1;
+    ++runs_[shapeRun_].rows;
+    pinRun(shapeRun_);
+    ++extensions_.back().lines;
+    return;
+  }
   // The line follows on from the latest run of its first column when every
   // column's last cell is the next row of that run.
   // The run that the line before went into is its table's latest run, and
@@ -455,12 +472,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   } else if (const auto found = latestRun_.find(first); found != latestRun_.end()) {
     latest = found->second;
   }
-  bool follows = latest != kNoRun && runs_[latest].columns.size() == columns.size();
-  for (size_t k = 0; follows && k < columns.size(); ++k) {
-    const Run& run = runs_[latest];
-    const CellArena* arena = ColumnCells::of(columns[k]).get();
-    follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
-  }
+  const bool follows = latest != kNoRun && followsOn(latest, columns);
   const size_t runIndex = follows ? latest : runs_.size();
   // Most lines have the shape of the line before them, which is then
   // compared in place, not built.
@@ -560,6 +572,20 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     extensions_.push_back({runIndex, 0});
   }
   ++extensions_.back().lines;
+}
+
+bool CommandLog::followsOn(size_t run, std::span<const Attribute> columns) const {
+  const Run& on = runs_[run];
+  if (on.columns.size() != columns.size()) {
+    return false;
+  }
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    if (on.columns[k] != arena || arena->size() - 1 != on.firstRows[k] + on.rows) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CommandLog::hasShape(size_t run, std::string_view line,

@@ -187,6 +187,9 @@ class DBSHELL_EXPORT CommandLog {
   // Takes back the rows that the runs gained since `at`, and the runs made
   // since, with their holds and pins.
   void restoreRuns(const Mark& at) noexcept;
+  // Whether the last cell of each of `columns` is the next row of run `run`.
+  // REQUIRES: every column has a cell.
+  bool followsOn(size_t run, std::span<const Attribute> columns) const;
   // Whether the line, whose values are `values`, of run `run`, has the
   // shape that shape_ holds.
   bool hasShape(size_t run, std::string_view line, std::span<const std::string_view> values) const;
