@@ -421,6 +421,9 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   if (hasPending_ && !waiting) {
     return;
   }
+  if (waiting && extendRun(line, values, columns)) {
+    return;
+  }
   const size_t room = kBlockSize - before.stored_ % kBlockSize;
   if (size_ != before.size_ + line.size() + 1 || room == kBlockSize ||
       stored_ - before.stored_ >= room || values.empty() || values.size() != columns.size()) {
@@ -443,23 +446,6 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
         !sameBytes(arena->at(arena->size() - 1), values[k])) {
       return;
     }
-  }
-  // Most often the line follows on from the run of the line before, with
-  // its shape: it is then stored as one byte, and nothing is allocated.
-  if (!extensions_.empty() && room > 1 && extensions_.back().run == shapeRun_ &&
-      followsOn(shapeRun_, columns) && hasShape(shapeRun_, line, values)) {
-    if (waiting) {
-      hasPending_ = false;
-    } else {
-      truncate(before.stored_);
-      restoreReference(before);
-    }
-    blocks_.back().raw.get()[before.stored_ % kBlockSize] = static_cast<char>(kSameShape);
-    stored_ = before.stored_ + 1;
-    ++runs_[shapeRun_].rows;
-    pinRun(shapeRun_);
-    ++extensions_.back().lines;
-    return;
   }
   // The line follows on from the latest run of its first column when every
   // column's last cell is the next row of that run.
@@ -572,6 +558,59 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     extensions_.push_back({runIndex, 0});
   }
   ++extensions_.back().lines;
+}
+
+bool CommandLog::extendRun(std::string_view line, std::span<const std::string_view> values,
+                           std::span<const Attribute> columns) {
+  // The line waits in a raw block with room past its end (appendPending),
+  // and the line before went into the run whose shape the log holds.
+  if (extensions_.empty() || extensions_.back().run != shapeRun_ || values.empty() ||
+      values.size() != columns.size() || values.size() + 1 != shapePieces_.size() ||
+      kBlockSize - stored_ % kBlockSize <= 1) {
+    return false;
+  }
+  Run& run = runs_[shapeRun_];
+  if (run.columns.size() != columns.size()) {
+    return false;
+  }
+  // One pass over the values: each lies in the line after the one before,
+  // the bytes between them are the shape's, and each is the next row of the
+  // run's column. The run's arenas are held by this log, no other.
+  const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+  const char* piece = line.data();
+  const char* shaped = shape_.data() + shapeBytesAt_;
+  const uintptr_t end = address(line.data()) + line.size();
+  for (size_t k = 0; k < values.size(); ++k) {
+    const std::string_view value = values[k];
+    const uintptr_t start = address(value.data());
+    if (start < address(piece) || start > end || value.size() > end - start) {
+      return false;
+    }
+    const auto count = static_cast<size_t>(start - address(piece));
+    if (count != shapePieces_[k] || !sameBytes({piece, count}, {shaped, count})) {
+      return false;
+    }
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    if (arena != run.columns[k] || arena->size() - 1 != run.firstRows[k] + run.rows ||
+        !sameBytes(arena->at(arena->size() - 1), value)) {
+      return false;
+    }
+    shaped += count;
+    piece = value.data() + value.size();
+  }
+  const auto rest = static_cast<size_t>(end - address(piece));
+  if (rest != shapePieces_.back() || !sameBytes({piece, rest}, {shaped, rest})) {
+    return false;
+  }
+  hasPending_ = false;
+  blocks_.back().raw.get()[stored_ % kBlockSize] = static_cast<char>(kSameShape);
+  ++stored_;
+  ++run.rows;
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+  }
+  ++extensions_.back().lines;
+  return true;
 }
 
 bool CommandLog::followsOn(size_t run, std::span<const Attribute> columns) const {

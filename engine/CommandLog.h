@@ -187,6 +187,11 @@ class DBSHELL_EXPORT CommandLog {
   // Takes back the rows that the runs gained since `at`, and the runs made
   // since, with their holds and pins.
   void restoreRuns(const Mark& at) noexcept;
+  // Stores the waiting line as one byte when it follows on from the run of
+  // the line before with the same shape, as most lines do; returns whether
+  // it did. Allocates nothing.
+  bool extendRun(std::string_view line, std::span<const std::string_view> values,
+                 std::span<const Attribute> columns);
   // Whether the last cell of each of `columns` is the next row of run `run`.
   // REQUIRES: every column has a cell.
   bool followsOn(size_t run, std::span<const Attribute> columns) const;
