@@ -51,6 +51,7 @@ void DBEngine::addTable(Relation table) {
     }
   } catch (...) {
     if (positions.empty()) {
+      forgetLookup();
       positions_.erase(name);
     }
     for (size_t i = 0; grows && i < relations_.size(); ++i) {
@@ -81,6 +82,7 @@ void DBEngine::reindex() const {
       makeRoom(newPositions);
     } catch (...) {
       if (newPositions.empty()) {
+        forgetLookup();
         positions_.erase(name);
       }
       throw;
@@ -89,6 +91,7 @@ void DBEngine::reindex() const {
     std::vector<int>& oldPositions = old->second;
     oldPositions.erase(std::lower_bound(oldPositions.begin(), oldPositions.end(), slot));
     if (oldPositions.empty()) {
+      forgetLookup();
       positions_.erase(old);
     }
     newPositions.insert(std::lower_bound(newPositions.begin(), newPositions.end(), slot), slot);
@@ -188,6 +191,7 @@ void DBEngine::dropTablesFrom(size_t size) noexcept {
     auto found = positions_.find(indexedNames_[slot]);
     found->second.pop_back();
     if (found->second.empty()) {
+      forgetLookup();
       positions_.erase(found);
     }
     indexedNames_.pop_back();
@@ -238,12 +242,17 @@ std::vector<std::string> DBEngine::getTableNames() const {
 }
 
 std::span<const int> DBEngine::tablePositions(const std::string& name) {
+  // A run of statements on one table looks its name up once.
+  if (lastFound_ != nullptr && changed_.empty() && lastFound_->first == name) {
+    return lastFound_->second;
+  }
   reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     std::cout << "No Relation with this name.\n";
     endRun(1);
   }
+  lastFound_ = &*found;
   return found->second;
 }
 

@@ -184,6 +184,10 @@ class DBSHELL_EXPORT DBEngine {
   mutable std::unordered_map<std::string, std::vector<int>> positions_;
   mutable std::vector<std::string> indexedNames_;
   mutable std::vector<int> changed_;
+  // The entry of the name tablePositions found last, until an entry is
+  // erased from the index.
+  mutable const std::pair<const std::string, std::vector<int>>* lastFound_ = nullptr;
+  void forgetLookup() const { lastFound_ = nullptr; }
   std::function<void(int)> exitHandler_;
   dbshell::internal::StatementJournal journal_;
 };

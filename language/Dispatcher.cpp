@@ -2,6 +2,7 @@
 #include "language/Dispatcher.h"
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <iterator>
 #include <new>
@@ -54,6 +55,21 @@ std::string_view bannerOf(size_t statement) {
   return {kBanners[statement].text.data(), kBanners[statement].size};
 }
 
+// A token's size and first byte in one word: a token whose key is not a
+// command word's is not that word, so most words are ruled out by one
+// compare. Tokens are never empty.
+constexpr uint64_t keyOf(std::string_view token) {
+  return token.size() | uint64_t{static_cast<unsigned char>(token.front())} << 56;
+}
+
+constexpr std::array<uint64_t, kStatements.size()> kWordKeys = [] {
+  std::array<uint64_t, kStatements.size()> keys{};
+  for (size_t i = 0; i < kStatements.size(); ++i) {
+    keys[i] = keyOf(kStatements[i].word);
+  }
+  return keys;
+}();
+
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
 void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
@@ -88,13 +104,15 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
+  uint64_t key = keyOf(tokens[first]);
   for (size_t i = 0; i < kStatements.size(); ++i) {
-    if (!sameToken(tokens[first], kStatements[i].word)) {
+    if (key != kWordKeys[i] || !sameToken(tokens[first], kStatements[i].word)) {
       continue;
     }
     writeOut(bannerOf(i));
     ++first;
     run(kStatements[i], tokens.subspan(first), engine, insert);
+    key = keyOf(tokens[first]);
   }
 }
 
