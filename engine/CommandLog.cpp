@@ -417,7 +417,8 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   // `before`, begun inside a block and ended before that block's end: either
   // way the block is raw, and the entry by reference is written there
   // without any allocation.
-  const bool waiting = hasPending_ && pending_.data() == line.data() && pending_.size() == line.size();
+  const bool waiting =
+      hasPending_ && pending_.data() == line.data() && pending_.size() == line.size();
   if (hasPending_ && !waiting) {
     return;
   }

@@ -2,8 +2,8 @@
 #include "language/Dispatcher.h"
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <span>
