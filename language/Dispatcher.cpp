@@ -26,7 +26,7 @@ using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
 using dbshell::internal::writeOut;
-using dbshell::internal::writeTokenListing;
+using dbshell::internal::writeArgumentsListing;
 
 namespace {
 
@@ -76,8 +76,7 @@ void run(const Statement& statement, std::span<const std::string_view> tokens, D
          InsertScratch& insert) {
   if (statement.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
-    writeOut("arguments: \n");
-    writeTokenListing(tokens.subspan(read));
+    writeArgumentsListing(tokens.subspan(read));
     return;
   }
   TokenList list;
@@ -86,8 +85,7 @@ void run(const Statement& statement, std::span<const std::string_view> tokens, D
   }
   TokenList rest = statement.handler(std::move(list), engine);
   if (statement.listsRemainder) {
-    writeOut("arguments: \n");
-    writeTokenListing(rest);
+    writeArgumentsListing(rest);
   }
 }
 
