@@ -150,7 +150,7 @@ void DBEngine::commitStatement() noexcept {
   journal_.close();
 }
 
-void DBEngine::storeStatementLine(const std::string& line) { commands_.appendPending(line); }
+void DBEngine::storeStatementLine(std::string_view line) { commands_.appendPending(line); }
 
 void DBEngine::settleLog() noexcept { commands_.settle(); }
 

@@ -152,7 +152,7 @@ class DBSHELL_EXPORT DBEngine {
   // read (CommandLog::appendPending), so that storeLineByCells can store it
   // by reference only. Out of memory: throws std::bad_alloc, and the log is
   // as it was. `line` must live until the statement ends.
-  void storeStatementLine(const std::string& line);
+  void storeStatementLine(std::string_view line);
   // Stores the line that storeStatementLine left waiting, if any.
   void settleLog() noexcept;
   void addTable(Relation table);

@@ -25,8 +25,8 @@ using dbshell::internal::sameToken;
 using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
-using dbshell::internal::writeOut;
 using dbshell::internal::writeArgumentsListing;
+using dbshell::internal::writeOut;
 
 namespace {
 
@@ -128,7 +128,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine); }
 
-void LineParser::parse(const std::string& line, DBEngine& engine) {
+void LineParser::parse(std::string_view line, DBEngine& engine) {
   engine.beginStatement();
   insert_.insertedInto = -1;
   try {
