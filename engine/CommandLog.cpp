@@ -301,10 +301,7 @@ void CommandLog::appendPending(std::string_view line) {
   size_ += line.size() + 1;
 }
 
-void CommandLog::settle() noexcept {
-  if (!hasPending_) {
-    return;
-  }
+void CommandLog::storePending() noexcept {
   hasPending_ = false;
   const std::string_view line = pending_;
   const size_t shared = sharedPrefix(reference_, line);

@@ -120,7 +120,11 @@ class DBSHELL_EXPORT CommandLog {
   void appendPending(std::string_view line);
   // Stores the line that appendPending left waiting, if any. Allocates
   // nothing.
-  void settle() noexcept;
+  void settle() noexcept {
+    if (hasPending_) {
+      storePending();
+    }
+  }
   // Stores the line appended last by reference to cells where it can, so
   // that its values are not kept twice: `line` is the line appended since
   // `before`, and values[k] is a view of its bytes that the last cell of
@@ -173,6 +177,8 @@ class DBSHELL_EXPORT CommandLog {
   // block at the end, which has room for it; nextReference_ holds `line`
   // already when `newReference`. Allocates nothing.
   void writeText(std::string_view line, size_t shared, bool newReference) noexcept;
+  // Stores the waiting line as text (settle).
+  void storePending() noexcept;
   // Whether a line becomes the reference when it shares `shared` bytes with it.
   static bool becomesReference(std::string_view line, size_t shared) {
     return shared * 4 < line.size() && line.size() <= kMaxReference;
