@@ -111,11 +111,13 @@ void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
   // The row goes into every table of the name or into none.
   allOrNothing([&] {
+    // Room for every note first: a row appended is noted at once, so that a
+    // rollback drops exactly the rows that went in.
+    journal_.reserveRows(positions.size());
     for (const int position : positions) {
-      journal_.noteTable(position, relations_[static_cast<size_t>(position)]);
-    }
-    for (const int position : positions) {
-      relations_[static_cast<size_t>(position)].appendTuple(values);
+      if (relations_[static_cast<size_t>(position)].appendTuple(values)) {
+        journal_.noteRow(position);
+      }
     }
   });
 }
@@ -166,9 +168,8 @@ void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& poin
 }
 
 void DBEngine::rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept {
-  journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
-    relations_[static_cast<size_t>(position)].truncate(columnSizes);
-  });
+  journal_.unwind(point,
+                  [this](int position) { relations_[static_cast<size_t>(position)].dropLastTuple(); });
   dropTablesFrom(point.catalogueSize);
 }
 

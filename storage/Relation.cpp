@@ -96,12 +96,13 @@ void Relation::insertTuple(Tuple tuple) {
   appendCells(std::span<const std::string>(tuple));
 }
 
-void Relation::appendTuple(std::span<const std::string_view> values) {
+bool Relation::appendTuple(std::span<const std::string_view> values) {
   if (values.size() != attributes_.size()) {
     std::cout << "Failure to insert: the sizes do not match.";
-    return;
+    return false;
   }
   appendCells(values);
+  return true;
 }
 
 template <typename Value>
@@ -125,6 +126,15 @@ void Relation::truncate(std::span<const int> columnSizes) noexcept {
   const size_t count = std::min(columnSizes.size(), attributes_.size());
   for (size_t i = 0; i < count; ++i) {
     attributes_[i].truncate(columnSizes[i]);
+  }
+}
+
+void Relation::dropLastTuple() noexcept {
+  for (Attribute& column : attributes_) {
+    const int size = column.getSize();
+    if (size > 0) {
+      column.truncate(size - 1);
+    }
   }
 }
 

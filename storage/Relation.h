@@ -62,8 +62,8 @@ class DBSHELL_EXPORT Relation {
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
   void insertTuple(Tuple tuple);
   // Appends one tuple from views of its values, with insertTuple's check and
-  // message, building no string.
-  void appendTuple(std::span<const std::string_view> values);
+  // message, building no string. Returns whether it appended the tuple.
+  bool appendTuple(std::span<const std::string_view> values);
   // Appends every cell of `other`, whose column names must match position by
   // position; `other` may be this table.
   void insertFromRelation(const Relation& other);
@@ -73,6 +73,9 @@ class DBSHELL_EXPORT Relation {
   // size listed; allocates nothing (see Attribute::truncate).
   // REQUIRES: the sizes are at least 0.
   void truncate(std::span<const int> columnSizes) noexcept;
+  // Drops the last cell of every column that has one, as a rollback of the
+  // last appendTuple; allocates nothing (see Attribute::truncate).
+  void dropLastTuple() noexcept;
   // For the catalogue that stores this table: reports changes of the table
   // that may change its name to `*changed` as `slot` (see CatalogueLink).
   void tieToCatalogue(std::vector<int>* changed, int slot) { link_.tie(changed, slot); }
