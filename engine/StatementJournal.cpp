@@ -15,12 +15,6 @@ void StatementJournal::close() noexcept {
   open_ = false;
 }
 
-void StatementJournal::forget(const Point& point) noexcept {
-  if (rows_.size() > point.notes) {
-    rows_.resize(point.notes);
-  }
-}
-
 }  // namespace internal
 }  // namespace v2
 }  // namespace dbshell

@@ -35,7 +35,7 @@ class StatementJournal {
   const Point& start() const { return start_; }
   // The present moment, for a rollback to it.
   Point now(const CommandLog::Mark& log, size_t catalogueSize) const noexcept {
-    return {log, catalogueSize, rows_.size()};
+    return {log, catalogueSize, notes()};
   }
   // Makes room for `count` more notes, so that noteRow cannot fail. Out of
   // memory: throws std::bad_alloc and changes nothing. Once room was made,
@@ -49,17 +49,23 @@ class StatementJournal {
   // cell in every column.
   // REQUIRES: reserveRows made room for it.
   void noteRow(int position) noexcept { rows_.push_back(position); }
-  // Calls dropRow(position) for every row noted since `point`, the one
-  // noted last first, then forgets those notes.
+  // The number of rows noted until now (Point::notes of now()).
+  size_t notes() const { return rows_.size(); }
+  // Calls dropRow(position) for every row noted after the first `notes`,
+  // the one noted last first, then forgets those notes.
   template <typename DropRow>
-  void unwind(const Point& point, DropRow&& dropRow) noexcept {
-    while (rows_.size() > point.notes) {
+  void unwind(size_t notes, DropRow&& dropRow) noexcept {
+    while (rows_.size() > notes) {
       dropRow(rows_.back());
       rows_.pop_back();
     }
   }
-  // Forgets the notes taken since `point`, restoring nothing.
-  void forget(const Point& point) noexcept;
+  // Forgets the notes after the first `notes`, restoring nothing.
+  void forget(size_t notes) noexcept {
+    if (rows_.size() > notes) {
+      rows_.resize(notes);
+    }
+  }
 
  private:
   // The catalogue position of the table of every row noted, in order.

@@ -107,10 +107,14 @@ bool Relation::appendTuple(std::span<const std::string_view> values) {
 
 template <typename Value>
 void Relation::appendCells(std::span<const Value> values) {
+  // The count and the columns are read once: the cells' bytes written
+  // could alias them, as far as the compiler knows.
+  const size_t count = attributes_.size();
+  Attribute* const columns = attributes_.data();
   size_t added = 0;
   try {
-    for (; added < attributes_.size(); ++added) {
-      attributes_[added].addCell(values[added]);
+    for (; added < count; ++added) {
+      columns[added].addCell(values[added]);
     }
   } catch (...) {
     // A tuple goes into every column or into none.
