@@ -100,19 +100,25 @@ class DBSHELL_EXPORT CellArena {
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
-    const uint64_t end = end_ + cell.size();
-    if ((size_ & (kChunkCells - 1)) != 0 && end - tailChunkBase_ <= UINT16_MAX &&
-        (cell.empty() || end <= tailLimit_)) {
+    const size_t k = size_ & (kChunkCells - 1);
+    const uint64_t start = end_;
+    const uint64_t end = start + cell.size();
+    const uint64_t offset = end - tailChunkBase_;
+    if (k != 0 && offset <= UINT16_MAX && (cell.empty() || end <= tailLimit_)) {
       // The common case: the cell's text follows on in the tail block, and
-      // its end fits a 16-bit offset of the tail chunk.
-      copyBytes(tailAt(end_), cell.data(), cell.size());
-      const size_t k = size_ & (kChunkCells - 1);
-      tailLow_[k] = static_cast<uint16_t>(end - tailChunkBase_);
-      if (tailHigh_ != nullptr) {
-        tailHigh_[k] = 0;
-      }
+      // its end fits a 16-bit offset of the tail chunk. Every member is
+      // read before a byte is written, since the compiler must assume the
+      // bytes may alias them.
+      char* const to = tailAt(start);
+      uint16_t* const low = tailLow_;
+      uint16_t* const high = tailHigh_;
       end_ = end;
       ++size_;
+      copyBytes(to, cell.data(), cell.size());
+      low[k] = static_cast<uint16_t>(offset);
+      if (high != nullptr) {
+        high[k] = 0;
+      }
       return;
     }
     appendSlowly(cell);

@@ -88,42 +88,14 @@ void Relation::display() const {
   std::cout << "--------------------------\n";
 }
 
+void Relation::refuseSizes() { std::cout << "Failure to insert: the sizes do not match."; }
+
 void Relation::insertTuple(Tuple tuple) {
   if (tuple.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
+    refuseSizes();
     return;
   }
   appendCells(std::span<const std::string>(tuple));
-}
-
-bool Relation::appendTuple(std::span<const std::string_view> values) {
-  if (values.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
-    return false;
-  }
-  appendCells(values);
-  return true;
-}
-
-template <typename Value>
-void Relation::appendCells(std::span<const Value> values) {
-  // The count and the columns are read once: the cells' bytes written
-  // could alias them, as far as the compiler knows.
-  const size_t count = attributes_.size();
-  Attribute* const columns = attributes_.data();
-  size_t added = 0;
-  try {
-    for (; added < count; ++added) {
-      columns[added].addCell(values[added]);
-    }
-  } catch (...) {
-    // A tuple goes into every column or into none.
-    while (added > 0) {
-      Attribute& column = attributes_[--added];
-      column.truncate(column.getSize() - 1);
-    }
-    throw;
-  }
 }
 
 void Relation::truncate(std::span<const int> columnSizes) noexcept {
@@ -144,7 +116,7 @@ void Relation::dropLastTuple() noexcept {
 
 void Relation::insertFromRelation(const Relation& other) {
   if (other.attributes_.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
+    refuseSizes();
     return;
   }
   for (size_t i = 0; i < attributes_.size(); ++i) {

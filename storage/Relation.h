@@ -63,7 +63,15 @@ class DBSHELL_EXPORT Relation {
   void insertTuple(Tuple tuple);
   // Appends one tuple from views of its values, with insertTuple's check and
   // message, building no string. Returns whether it appended the tuple.
-  bool appendTuple(std::span<const std::string_view> values);
+  // Inline: it is the path of every INSERT.
+  bool appendTuple(std::span<const std::string_view> values) {
+    if (values.size() != attributes_.size()) {
+      refuseSizes();
+      return false;
+    }
+    appendCells(values);
+    return true;
+  }
   // Appends every cell of `other`, whose column names must match position by
   // position; `other` may be this table.
   void insertFromRelation(const Relation& other);
@@ -85,6 +93,8 @@ class DBSHELL_EXPORT Relation {
   // REQUIRES: one value per column.
   template <typename Value>
   void appendCells(std::span<const Value> values);
+  // Prints the message of a tuple with the wrong number of values.
+  static void refuseSizes();
   // The position of the first column named `name`, or -1.
   int findColumn(const std::string& name) const;
 
@@ -95,6 +105,27 @@ class DBSHELL_EXPORT Relation {
   // Not part of the table's value; copies and moves start untied.
   dbshell::internal::CatalogueLink link_;
 };
+
+template <typename Value>
+void Relation::appendCells(std::span<const Value> values) {
+  // The count and the columns are read once: the cells' bytes written
+  // could alias them, as far as the compiler knows.
+  const size_t count = attributes_.size();
+  Attribute* const columns = attributes_.data();
+  size_t added = 0;
+  try {
+    for (; added < count; ++added) {
+      columns[added].addCell(values[added]);
+    }
+  } catch (...) {
+    // A tuple goes into every column or into none.
+    while (added > 0) {
+      Attribute& column = columns[--added];
+      column.truncate(column.getSize() - 1);
+    }
+    throw;
+  }
+}
 
 }  // namespace v2
 }  // namespace dbshell
