@@ -164,8 +164,8 @@ void DBEngine::rollbackTables(const dbshell::internal::StatementJournal::Point& 
 }
 
 void DBEngine::dropRowsFrom(size_t notes) noexcept {
-  journal_.unwind(notes,
-                  [this](int position) { relations_[static_cast<size_t>(position)].dropLastTuple(); });
+  journal_.unwind(
+      notes, [this](int position) { relations_[static_cast<size_t>(position)].dropLastTuple(); });
 }
 
 void DBEngine::storeLineByCells(std::string_view line, int position,
