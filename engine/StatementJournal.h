@@ -17,7 +17,7 @@ namespace internal {
 class StatementJournal {
  public:
   // Where the stores stood at one moment: the log's mark, the number of
-  // tables in the catalogue, and the number of tables noted until then.
+  // tables in the catalogue, and the number of rows noted until then.
   struct Point {
     CommandLog::Mark log;
     size_t catalogueSize = 0;
