@@ -109,7 +109,8 @@ class DBSHELL_EXPORT CellArena {
       // its end fits a 16-bit offset of the tail chunk. Every member is
       // read before a byte is written, since the compiler must assume the
       // bytes may alias them.
-      char* const to = tailAt(start);
+      // An empty cell writes no byte and may come before any block.
+      char* const to = cell.empty() ? tailBytes_ : tailAt(start);
       uint16_t* const low = tailLow_;
       uint16_t* const high = tailHigh_;
       end_ = end;
