@@ -112,31 +112,24 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
 
 void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
-  // The row goes into every table of the name or into none.
-  allOrNothing([&] {
-    for (const int position : positions) {
-      journal_.noteTable(position, relations_[static_cast<size_t>(position)]);
-    }
-    for (const int position : positions) {
-      relations_[static_cast<size_t>(position)].appendTuple(values);
-    }
-  });
-}
-
-template <typename Change>
-void DBEngine::allOrNothing(Change&& change) {
-  // The change appends to tables only, so the point leaves the log out: the
-  // statement's line may be waiting to be stored.
-  const auto point = journal_.now(dbshell::internal::CommandLog::Mark(), relations_.size());
+  // The row goes into every table of the name or into none. Room for every
+  // note first: a row appended is noted at once, so that a rollback drops
+  // exactly the rows that went in.
+  const size_t notes = journal_.notes();
+  journal_.reserveRows(positions.size());
   try {
-    change();
+    for (const int position : positions) {
+      if (relations_[static_cast<size_t>(position)].appendTuple(values)) {
+        journal_.noteRow(position);
+      }
+    }
   } catch (...) {
-    rollbackTables(point);
+    dropRowsFrom(notes);
     throw;
   }
   // Outside a statement no rollback will need the notes.
   if (!journal_.isOpen()) {
-    journal_.forget(point);
+    journal_.forget(notes);
   }
 }
 
@@ -169,10 +162,13 @@ void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& poin
 }
 
 void DBEngine::rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept {
-  journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
-    relations_[static_cast<size_t>(position)].truncate(columnSizes);
-  });
+  dropRowsFrom(point.notes);
   dropTablesFrom(point.catalogueSize);
+}
+
+void DBEngine::dropRowsFrom(size_t notes) noexcept {
+  journal_.unwind(
+      notes, [this](int position) { relations_[static_cast<size_t>(position)].dropLastTuple(); });
 }
 
 void DBEngine::storeLineByCells(std::string_view line, int position,

@@ -156,11 +156,9 @@ class DBSHELL_EXPORT DBEngine {
   // Stores the line that storeStatementLine left waiting, if any.
   void settleLog() noexcept;
   void addTable(Relation table);
-  // Runs `change`, which notes in the journal the tables it appends to
-  // before it changes them; when it throws, puts everything back as before
-  // it and rethrows.
-  template <typename Change>
-  void allOrNothing(Change&& change);
+  // Drops the rows that the journal noted after its first `notes`, the
+  // last first; allocates nothing.
+  void dropRowsFrom(size_t notes) noexcept;
   // Puts the tables, the catalogue and the log back as they stood at `point`.
   void rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept;
   // Puts the tables and the catalogue alone back as they stood at `point`.
