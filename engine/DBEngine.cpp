@@ -158,10 +158,6 @@ void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& poin
   // The log first: it gives back its pins on the cells the columns drop, so
   // that they drop them in place.
   commands_.rollback(point.log);
-  rollbackTables(point);
-}
-
-void DBEngine::rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept {
   dropRowsFrom(point.notes);
   dropTablesFrom(point.catalogueSize);
 }

@@ -161,8 +161,6 @@ class DBSHELL_EXPORT DBEngine {
   void dropRowsFrom(size_t notes) noexcept;
   // Puts the tables, the catalogue and the log back as they stood at `point`.
   void rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept;
-  // Puts the tables and the catalogue alone back as they stood at `point`.
-  void rollbackTables(const dbshell::internal::StatementJournal::Point& point) noexcept;
   // Removes the tables from catalogue position `size` on, with their names
   // from the index.
   void dropTablesFrom(size_t size) noexcept;
