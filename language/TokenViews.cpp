@@ -51,8 +51,9 @@ uint32_t blankBitsShort(const char* bytes, size_t count) {
     return word;
   };
   if (count >= 8) {
-    const uint32_t bits = blankBits16(_mm_set_epi64x(static_cast<int64_t>(load(bytes + count - 8, uint64_t{})),
-                                                     static_cast<int64_t>(load(bytes, uint64_t{}))));
+    const uint32_t bits =
+        blankBits16(_mm_set_epi64x(static_cast<int64_t>(load(bytes + count - 8, uint64_t{})),
+                                   static_cast<int64_t>(load(bytes, uint64_t{}))));
     return (bits & 0xFFU) | ((bits >> 8) << (count - 8));
   }
   if (count >= 4) {
@@ -214,20 +215,22 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
   const char* const lineEnd = line.data() + line.size();
   std::memcpy(out, kEchoHead.data(), kEchoHead.size());
   out += kEchoHead.size();
-  splitInto(line, tokens, [&](std::string_view token) __attribute__((always_inline)) {
-    const char* const start = token.data();
-    const size_t size = token.size();
-    if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
-      std::memcpy(out, start, kCopySlack);
-    } else if (size > kCopySlack) {
-      std::memcpy(out, start, size);
-    } else {
-      copyShort(out, start, size);
-    }
-    out += size;
-    std::memcpy(out, "  ", 2);
-    out += 2;
-  });
+  splitInto(
+      line, tokens, [&](std::string_view token) __attribute__((always_inline)) {
+        const char* const start = token.data();
+        const size_t size = token.size();
+        if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
+          std::memcpy(out, start, kCopySlack);
+        } else if (size > kCopySlack) {
+          std::memcpy(out, start, size);
+        } else {
+          copyShort(out, start, size);
+        }
+        out += size;
+        out[0] = ' ';
+        out[1] = ' ';
+        out += 2;
+      });
   *out++ = '\n';
   return out;
 }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -106,10 +106,17 @@ TEST(TokenViewsTest, TokensAndEchoMatchStreamExtractionWhateverTheRoom) {
       }(),
       // Lines shorter than 16 bytes of every length, and bytes from 0x80,
       // which are token bytes, around the blanks.
-      "\xe9", "\xa0 \x85", "ab\x0b" "cd", "x\x1fy\x08z\x0e", "12345678 9", "\x89\x8a\x8b\x8c\x8d\x7f\x80\xa0 \t\n\v\f\r\x20\x21",
+      "\xe9",
+      "\xa0 \x85",
+      "ab\vcd",
+      "x\x1fy\x08z\x0e",
+      "12345678 9",
+      "\x89\x8a\x8b\x8c\x8d\x7f\x80\xa0 \t\n\v\f\r\x20\x21",
       repeated('\xff', 8) + "\x09" + repeated('\x8d', 6),
       // Lines of blanks only, of every kind.
-      repeated(' ', 64), repeated('\t', 16), "\n\v\f\r \t\n\v\f\r \t\n\v\f\r \t\n\v\f\r ",
+      repeated(' ', 64),
+      repeated('\t', 16),
+      "\n\v\f\r \t\n\v\f\r \t\n\v\f\r \t\n\v\f\r ",
       repeated('\f', 200),
   };
   // Every length up to three blocks and a bit, cut from a mix of token
