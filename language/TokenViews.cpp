@@ -189,18 +189,17 @@ template <class OnToken>
 void splitInto(std::string_view line, TokenViews& tokens, OnToken onToken) {
   // Kept in locals, not read back from the vector: bytes written by onToken
   // could alias it.
-  std::string_view* slot = nullptr;
-  size_t done = 0;
+  std::string_view* slot = tokens.data();
   scanTokens(
       line,
       [&](size_t total) {
+        const auto done = static_cast<size_t>(slot - tokens.data());
         tokens.resize(total);
         slot = tokens.data() + done;
       },
       [&](const char* start, const char* stop) __attribute__((always_inline)) {
         const std::string_view token(start, static_cast<size_t>(stop - start));
         *slot++ = token;
-        ++done;
         onToken(token);
       });
   if (line.empty()) {
@@ -212,14 +211,19 @@ void splitInto(std::string_view line, TokenViews& tokens, OnToken onToken) {
 // longestEcho(line.size()) + kCopySlack bytes, splits the line into
 // `tokens` and returns where the echo ends.
 char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
-  const char* const lineEnd = line.data() + line.size();
+  // The last place a token may start to be copied as one 16-byte move that
+  // reads nothing past the line; none in a shorter line.
+  const uintptr_t lastWholeMove =
+      line.size() >= kCopySlack
+          ? reinterpret_cast<uintptr_t>(line.data() + (line.size() - kCopySlack))
+          : 0;
   std::memcpy(out, kEchoHead.data(), kEchoHead.size());
   out += kEchoHead.size();
   splitInto(
       line, tokens, [&](std::string_view token) __attribute__((always_inline)) {
         const char* const start = token.data();
         const size_t size = token.size();
-        if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
+        if (size <= kCopySlack && reinterpret_cast<uintptr_t>(start) <= lastWholeMove) {
           std::memcpy(out, start, kCopySlack);
         } else if (size > kCopySlack) {
           std::memcpy(out, start, size);
