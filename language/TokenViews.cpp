@@ -211,11 +211,11 @@ void splitInto(std::string_view line, TokenViews& tokens, OnToken onToken) {
 // longestEcho(line.size()) + kCopySlack bytes, splits the line into
 // `tokens` and returns where the echo ends.
 char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
-  // The last place a token may start to be copied as one 16-byte move that
-  // reads nothing past the line; none in a shorter line.
-  const uintptr_t lastWholeMove =
+  // A token that starts before this place is copied as one 16-byte move
+  // that reads nothing past the line; none is in a shorter line.
+  const uintptr_t wholeMovesEnd =
       line.size() >= kCopySlack
-          ? reinterpret_cast<uintptr_t>(line.data() + (line.size() - kCopySlack))
+          ? reinterpret_cast<uintptr_t>(line.data() + (line.size() - kCopySlack)) + 1
           : 0;
   std::memcpy(out, kEchoHead.data(), kEchoHead.size());
   out += kEchoHead.size();
@@ -223,7 +223,7 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
       line, tokens, [&](std::string_view token) __attribute__((always_inline)) {
         const char* const start = token.data();
         const size_t size = token.size();
-        if (size <= kCopySlack && reinterpret_cast<uintptr_t>(start) <= lastWholeMove) {
+        if (size <= kCopySlack && reinterpret_cast<uintptr_t>(start) < wholeMovesEnd) {
           std::memcpy(out, start, kCopySlack);
         } else if (size > kCopySlack) {
           std::memcpy(out, start, size);
