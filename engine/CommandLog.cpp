@@ -441,7 +441,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
     if (!arena || arena->size() == 0 ||
         (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
-        !sameBytes(arena->at(arena->size() - 1), values[k])) {
+        !sameBytes(arena->lastCell(), values[k])) {
       return;
     }
   }
@@ -590,7 +590,7 @@ bool CommandLog::extendRun(std::string_view line, std::span<const std::string_vi
     }
     const CellArena* arena = ColumnCells::of(columns[k]).get();
     if (arena != run.columns[k] || arena->size() - 1 != run.firstRows[k] + run.rows ||
-        !sameBytes(arena->at(arena->size() - 1), value)) {
+        !sameBytes(arena->lastCell(), value)) {
       return false;
     }
     shaped += count;

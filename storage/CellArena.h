@@ -70,6 +70,26 @@ class DBSHELL_EXPORT CellArena {
     return {blocks_[block].get() + (start - base), static_cast<size_t>(end - start)};
   }
 
+  // Returns the last cell, as at(size() - 1) does, read where appends go
+  // without finding its block: the text ends in the tail block.
+  // REQUIRES: size() > 0.
+  std::string_view lastCell() const {
+    const size_t index = size_ - 1;
+    const Chunk& chunk = chunks_[index >> kChunkShift];
+    const size_t k = index & (kChunkCells - 1);
+    const uint64_t previous = k == 0 ? chunk.base : chunk.base + chunk.offset(k - 1);
+    if (end_ == previous) {
+      return kNoText;
+    }
+    if (end_ <= tailBase_ || end_ > tailLimit_) {
+      // The tail block is not known, or the text does not end in it.
+      return at(index);
+    }
+    // A cell that did not fit after the one before starts the tail block.
+    const uint64_t start = std::max(previous, tailBase_);
+    return {tailAt(start), static_cast<size_t>(end_ - start)};
+  }
+
   // Calls visit(index, cell) for every cell, in order: the fast way through
   // all cells, walking the ends and blocks in step.
   template <typename Visit>
