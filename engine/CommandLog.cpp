@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/FileReplace.h"
+#include "storage/SameBytes.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -176,36 +177,6 @@ constexpr size_t kCodeStep = 4;
 constexpr size_t kNewReference = 1;
 constexpr size_t kByCells = 2;
 constexpr size_t kSameShape = kByCells + kCodeStep;
-
-// Whether `a` and `b` hold the same bytes; they are short, and a few word
-// compares, the last ones overlapping those before, beat a call of memcmp.
-[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b) {
-  const size_t size = a.size();
-  if (size != b.size()) {
-    return false;
-  }
-  const char* const p = a.data();
-  const char* const q = b.data();
-  const auto same = [p, q]<typename Word>(size_t at, Word word) {
-    Word x = word;
-    Word y = word;
-    std::memcpy(&x, p + at, sizeof x);
-    std::memcpy(&y, q + at, sizeof y);
-    return x == y;
-  };
-  if (size >= 8) {
-    for (size_t i = 0; i + 8 < size; i += 8) {
-      if (!same(i, uint64_t{})) {
-        return false;
-      }
-    }
-    return same(size - 8, uint64_t{});
-  }
-  if (size >= 4) {
-    return same(0, uint32_t{}) && same(size - 4, uint32_t{});
-  }
-  return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
-}
 
 // Makes room in `list` for `count` more items, growing it by half at least,
 // so that the pushes after it do not allocate. Out of memory: throws

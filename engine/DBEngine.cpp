@@ -7,6 +7,8 @@
 #include <iostream>
 #include <utility>
 
+#include "storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
 
@@ -235,7 +237,8 @@ std::vector<std::string> DBEngine::getTableNames() const {
 
 std::span<const int> DBEngine::tablePositions(const std::string& name) {
   // A run of statements on one table looks its name up once.
-  if (lastFound_ != nullptr && changed_.empty() && lastFound_->first == name) {
+  if (lastFound_ != nullptr && changed_.empty() &&
+      dbshell::internal::sameBytes(lastFound_->first, name)) {
     return lastFound_->second;
   }
   reindex();
