@@ -73,7 +73,7 @@ class DBSHELL_EXPORT CellArena {
   // Returns the last cell, as at(size() - 1) does, read where appends go
   // without finding its block: the text ends in the tail block.
   // REQUIRES: size() > 0.
-  std::string_view lastCell() const {
+  [[gnu::always_inline]] std::string_view lastCell() const {
     const size_t index = size_ - 1;
     const Chunk& chunk = chunks_[index >> kChunkShift];
     const size_t k = index & (kChunkCells - 1);
