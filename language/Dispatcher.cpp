@@ -70,6 +70,19 @@ constexpr std::array<uint64_t, kStatements.size()> kWordKeys = [] {
   return keys;
 }();
 
+// The first command word from position `from` on in kStatements that
+// `token` is, or kStatements.size(): a loop of its own, which the compiler
+// keeps in registers.
+size_t nextWord(std::string_view token, size_t from) {
+  const uint64_t key = keyOf(token);
+  for (size_t i = from; i < kStatements.size(); ++i) {
+    if (key == kWordKeys[i] && sameToken(token, kStatements[i].word)) {
+      return i;
+    }
+  }
+  return kStatements.size();
+}
+
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
 void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
@@ -102,15 +115,11 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
-  uint64_t key = keyOf(tokens[first]);
-  for (size_t i = 0; i < kStatements.size(); ++i) {
-    if (key != kWordKeys[i] || !sameToken(tokens[first], kStatements[i].word)) {
-      continue;
-    }
+  for (size_t i = nextWord(tokens[first], 0); i < kStatements.size();
+       i = nextWord(tokens[first], i + 1)) {
     writeOut(bannerOf(i));
     ++first;
     run(kStatements[i], tokens.subspan(first), engine, insert);
-    key = keyOf(tokens[first]);
   }
 }
 
