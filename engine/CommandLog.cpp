@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/FileReplace.h"
+#include "storage/SameBytes.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -177,12 +178,6 @@ constexpr size_t kNewReference = 1;
 constexpr size_t kByCells = 2;
 constexpr size_t kSameShape = kByCells + kCodeStep;
 
-// Whether `a` and `b` hold the same bytes; they are short, and a few word
-// compares beat a call of memcmp.
-bool sameBytes(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && sharedPrefix(a, b) == a.size();
-}
-
 // Makes room in `list` for `count` more items, growing it by half at least,
 // so that the pushes after it do not allocate. Out of memory: throws
 // std::bad_alloc, and `list` is as it was.
@@ -208,14 +203,22 @@ char* putVarint(char* out, size_t value) {
 }  // namespace
 
 void CommandLog::append(std::string_view line) {
+  settle();
   const size_t shared = sharedPrefix(reference_, line);
   // A line that shares under a quarter of its bytes with the reference
   // becomes the reference for the lines after it, if it is not too long.
-  const bool newReference = shared * 4 < line.size() && line.size() <= kMaxReference;
+  const bool newReference = becomesReference(line, shared);
   // What may allocate comes before any change that counts: the new
   // reference is built apart, and stored bytes past the old end are undone.
   if (newReference) {
     nextReference_.assign(line);
+  }
+  const size_t used = stored_ % kBlockSize;
+  if (used != 0 && kBlockSize - used > 2 * kMostVarint + line.size()) {
+    // The common case: the entry fits in the block at the end.
+    writeText(line, shared, newReference);
+    size_ += line.size() + 1;
+    return;
   }
   const Mark before = mark();
   try {
@@ -236,7 +239,53 @@ void CommandLog::append(std::string_view line) {
   size_ += line.size() + 1;
 }
 
+void CommandLog::writeText(std::string_view line, size_t shared, bool newReference) noexcept {
+  char* const start = blocks_.back().raw.get() + stored_ % kBlockSize;
+  char* at = putVarint(start, shared * kCodeStep + (newReference ? kNewReference : 0));
+  at = putVarint(at, line.size() - shared);
+  std::memcpy(at, line.data() + shared, line.size() - shared);
+  stored_ += static_cast<size_t>(at - start) + line.size() - shared;
+  if (newReference) {
+    previousReference_.swap(reference_);
+    previousReferenceId_ = referenceId_;
+    reference_.swap(nextReference_);
+    referenceId_ = ++lastReferenceId_;
+  }
+}
+
+void CommandLog::appendPending(std::string_view line) {
+  settle();
+  const size_t used = stored_ % kBlockSize;
+  if (used == 0 || kBlockSize - used <= 2 * kMostVarint + line.size()) {
+    // No block at the end, or no room left in it: stored at once, as
+    // writing it later could need a block.
+    append(line);
+    return;
+  }
+  // The line may become the reference when it is stored: its buffer is
+  // made ready now, so that storing it allocates nothing.
+  if (line.size() <= kMaxReference && nextReference_.capacity() < line.size()) {
+    nextReference_.reserve(line.size());
+  }
+  pending_ = line;
+  hasPending_ = true;
+  size_ += line.size() + 1;
+}
+
+void CommandLog::storePending() noexcept {
+  hasPending_ = false;
+  const std::string_view line = pending_;
+  const size_t shared = sharedPrefix(reference_, line);
+  const bool newReference = becomesReference(line, shared);
+  if (newReference) {
+    // Within the capacity that appendPending made: no allocation.
+    nextReference_.assign(line);
+  }
+  writeText(line, shared, newReference);
+}
+
 CommandLog::Mark CommandLog::mark() const noexcept {
+  assert(!hasPending_);
   Mark at;
   at.stored_ = stored_;
   at.size_ = size_;
@@ -249,6 +298,8 @@ CommandLog::Mark CommandLog::mark() const noexcept {
 }
 
 void CommandLog::rollback(const Mark& at) noexcept {
+  // No mark is taken while a line waits: the line is after every mark.
+  hasPending_ = false;
   truncate(at.stored_);
   size_ = at.size_;
   restoreRuns(at);
@@ -330,9 +381,18 @@ CommandLog::~CommandLog() {
 void CommandLog::referToCells(const Mark& before, std::string_view line,
                               std::span<const std::string_view> values,
                               std::span<const Attribute> columns) {
-  // The line is the one entry since `before`, begun inside a block and ended
-  // before that block's end: the block is still raw, and the entry that
-  // replaces it is written there without any allocation.
+  // The line waits to be stored (appendPending), or is the one entry since
+  // `before`, begun inside a block and ended before that block's end: either
+  // way the block is raw, and the entry by reference is written there
+  // without any allocation.
+  const bool waiting =
+      hasPending_ && pending_.data() == line.data() && pending_.size() == line.size();
+  if (hasPending_ && !waiting) {
+    return;
+  }
+  if (waiting && extendRun(line, values, columns)) {
+    return;
+  }
   const size_t room = kBlockSize - before.stored_ % kBlockSize;
   if (size_ != before.size_ + line.size() + 1 || room == kBlockSize ||
       stored_ - before.stored_ >= room || values.empty() || values.size() != columns.size()) {
@@ -352,7 +412,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
     if (!arena || arena->size() == 0 ||
         (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
-        !sameBytes(arena->at(arena->size() - 1), values[k])) {
+        !sameBytes(arena->lastCell(), values[k])) {
       return;
     }
   }
@@ -367,48 +427,51 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   } else if (const auto found = latestRun_.find(first); found != latestRun_.end()) {
     latest = found->second;
   }
-  bool follows = latest != kNoRun && runs_[latest].columns.size() == columns.size();
-  for (size_t k = 0; follows && k < columns.size(); ++k) {
-    const Run& run = runs_[latest];
-    const CellArena* arena = ColumnCells::of(columns[k]).get();
-    follows = run.columns[k] == arena && arena->size() - 1 == run.firstRows[k] + run.rows;
-  }
+  const bool follows = latest != kNoRun && followsOn(latest, columns);
   const size_t runIndex = follows ? latest : runs_.size();
+  // Most lines have the shape of the line before them, which is then
+  // compared in place, not built.
+  const bool sameShape = hasShape(runIndex, line, values);
   // What may allocate comes first; the log changes only once all is ready.
   Run started;
-  {
-    if (!follows) {
-      started.columns.reserve(columns.size());
-      started.firstRows.reserve(columns.size());
-      started.pinnedBefore.reserve(columns.size());
-      for (const Attribute& column : columns) {
-        CellArena* arena = ColumnCells::of(column).get();
-        started.columns.push_back(arena);
-        started.firstRows.push_back(arena->size() - 1);
-        started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
-      }
-      started.heldBefore = held_.size();
-      started.previousRun = latest;
-      makeRoom(held_, columns.size());
-      makeRoom(runs_, 1);
+  if (!follows) {
+    started.columns.reserve(columns.size());
+    started.firstRows.reserve(columns.size());
+    started.pinnedBefore.reserve(columns.size());
+    for (const Attribute& column : columns) {
+      CellArena* arena = ColumnCells::of(column).get();
+      started.columns.push_back(arena);
+      started.firstRows.push_back(arena->size() - 1);
+      started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
     }
-    if (extensions_.empty() || extensions_.back().run != runIndex) {
-      makeRoom(extensions_, 1);
-    }
+    started.heldBefore = held_.size();
+    started.previousRun = latest;
+    makeRoom(held_, columns.size());
+    makeRoom(runs_, 1);
+  }
+  if (extensions_.empty() || extensions_.back().run != runIndex) {
+    makeRoom(extensions_, 1);
+  }
+  if (!sameShape) {
     size_t valueBytes = 0;
     for (const std::string_view value : values) {
       valueBytes += value.size();
     }
+    nextShapePieces_.clear();
+    nextShapePieces_.reserve(values.size() + 1);
     // Built in place: room for the longest lengths, cut to what was written.
     nextShape_.resize(kMostVarint * (values.size() + 3) + line.size() - valueBytes);
     char* out = putVarint(nextShape_.data(), runIndex);
     out = putVarint(out, values.size());
     const char* piece = line.data();
     for (const std::string_view value : values) {
-      out = putVarint(out, static_cast<size_t>(value.data() - piece));
+      nextShapePieces_.push_back(static_cast<size_t>(value.data() - piece));
+      out = putVarint(out, nextShapePieces_.back());
       piece = value.data() + value.size();
     }
-    out = putVarint(out, static_cast<size_t>(line.data() + line.size() - piece));
+    nextShapePieces_.push_back(static_cast<size_t>(line.data() + line.size() - piece));
+    out = putVarint(out, nextShapePieces_.back());
+    nextShapeBytesAt_ = static_cast<size_t>(out - nextShape_.data());
     piece = line.data();
     for (const std::string_view value : values) {
       const auto count = static_cast<size_t>(value.data() - piece);
@@ -421,7 +484,6 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     out += rest;
     nextShape_.resize(static_cast<size_t>(out - nextShape_.data()));
   }
-  const bool sameShape = !shape_.empty() && sameBytes(nextShape_, shape_);
   const size_t entry = sameShape ? 1 : 1 + nextShape_.size();
   if (entry >= room) {
     return;
@@ -430,14 +492,22 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     // The one step that may fail, and before it nothing has changed.
     latestRun_[started.columns.front()] = runIndex;
   }
-  // Nothing below allocates: the text entry gives way to the reference.
-  truncate(before.stored_);
-  restoreReference(before);
+  // Nothing below allocates: the text entry, written or waiting, gives way
+  // to the reference.
+  if (waiting) {
+    hasPending_ = false;
+  } else {
+    truncate(before.stored_);
+    restoreReference(before);
+  }
   char* at = blocks_.back().raw.get() + before.stored_ % kBlockSize;
   *at++ = static_cast<char>(sameShape ? kSameShape : kByCells);
   if (!sameShape) {
     std::memcpy(at, nextShape_.data(), nextShape_.size());
     shape_.swap(nextShape_);
+    shapePieces_.swap(nextShapePieces_);
+    shapeBytesAt_ = nextShapeBytesAt_;
+    shapeRun_ = runIndex;
     shapeId_ = ++lastShapeId_;
   }
   stored_ = before.stored_ + entry;
@@ -457,6 +527,94 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     extensions_.push_back({runIndex, 0});
   }
   ++extensions_.back().lines;
+}
+
+bool CommandLog::extendRun(std::string_view line, std::span<const std::string_view> values,
+                           std::span<const Attribute> columns) {
+  // The line waits in a raw block with room past its end (appendPending),
+  // and the line before went into the run whose shape the log holds.
+  if (extensions_.empty() || extensions_.back().run != shapeRun_ || values.empty() ||
+      values.size() != columns.size() || values.size() + 1 != shapePieces_.size() ||
+      kBlockSize - stored_ % kBlockSize <= 1) {
+    return false;
+  }
+  Run& run = runs_[shapeRun_];
+  if (run.columns.size() != columns.size()) {
+    return false;
+  }
+  // One pass over the values: each lies in the line after the one before,
+  // the bytes between them are the shape's, and each is the next row of the
+  // run's column. The run's arenas are held by this log, no other.
+  const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+  const char* piece = line.data();
+  const char* shaped = shape_.data() + shapeBytesAt_;
+  const uintptr_t end = address(line.data()) + line.size();
+  for (size_t k = 0; k < values.size(); ++k) {
+    const std::string_view value = values[k];
+    const uintptr_t start = address(value.data());
+    if (start < address(piece) || start > end || value.size() > end - start) {
+      return false;
+    }
+    const auto count = static_cast<size_t>(start - address(piece));
+    if (count != shapePieces_[k] || !sameBytes({piece, count}, {shaped, count})) {
+      return false;
+    }
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    if (arena != run.columns[k] || arena->size() - 1 != run.firstRows[k] + run.rows ||
+        !sameBytes(arena->lastCell(), value)) {
+      return false;
+    }
+    shaped += count;
+    piece = value.data() + value.size();
+  }
+  const auto rest = static_cast<size_t>(end - address(piece));
+  if (rest != shapePieces_.back() || !sameBytes({piece, rest}, {shaped, rest})) {
+    return false;
+  }
+  hasPending_ = false;
+  blocks_.back().raw.get()[stored_ % kBlockSize] = static_cast<char>(kSameShape);
+  ++stored_;
+  ++run.rows;
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+  }
+  ++extensions_.back().lines;
+  return true;
+}
+
+bool CommandLog::followsOn(size_t run, std::span<const Attribute> columns) const {
+  const Run& on = runs_[run];
+  if (on.columns.size() != columns.size()) {
+    return false;
+  }
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const CellArena* arena = ColumnCells::of(columns[k]).get();
+    if (on.columns[k] != arena || arena->size() - 1 != on.firstRows[k] + on.rows) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CommandLog::hasShape(size_t run, std::string_view line,
+                          std::span<const std::string_view> values) const {
+  if (shape_.empty() || run != shapeRun_ || values.size() + 1 != shapePieces_.size()) {
+    return false;
+  }
+  const char* shaped = shape_.data() + shapeBytesAt_;
+  const char* piece = line.data();
+  for (size_t k = 0; k <= values.size(); ++k) {
+    const char* const pieceEnd = k < values.size() ? values[k].data() : line.data() + line.size();
+    const auto count = static_cast<size_t>(pieceEnd - piece);
+    if (count != shapePieces_[k] || !sameBytes({piece, count}, {shaped, count})) {
+      return false;
+    }
+    shaped += count;
+    if (k < values.size()) {
+      piece = values[k].data() + values[k].size();
+    }
+  }
+  return true;
 }
 
 void CommandLog::truncate(size_t stored) noexcept {

@@ -109,6 +109,22 @@ class DBSHELL_EXPORT CommandLog {
   // Appends `line` and a "\n". Out of memory: throws std::bad_alloc and
   // the log is as it was.
   void append(std::string_view line);
+  // Appends `line` and a "\n" as append does, but stores its bytes only
+  // when the log is next read or changed (settle), unless referToCells
+  // stores them first by reference to cells: an INSERT's line is then never
+  // stored as text at all. Whatever storing it will need is allocated here;
+  // out of memory: throws std::bad_alloc and the log is as it was. A line
+  // that its block has no room for is stored at once.
+  // REQUIRES: `line` outlives the wait; until settle() only referToCells,
+  // rollback, size() and the destructor may be called.
+  void appendPending(std::string_view line);
+  // Stores the line that appendPending left waiting, if any. Allocates
+  // nothing.
+  void settle() noexcept {
+    if (hasPending_) {
+      storePending();
+    }
+  }
   // Stores the line appended last by reference to cells where it can, so
   // that its values are not kept twice: `line` is the line appended since
   // `before`, and values[k] is a view of its bytes that the last cell of
@@ -123,6 +139,7 @@ class DBSHELL_EXPORT CommandLog {
   void referToCells(const Mark& before, std::string_view line,
                     std::span<const std::string_view> values, std::span<const Attribute> columns);
   // The log as it stands, for rollback.
+  // REQUIRES: no line waits (see appendPending).
   Mark mark() const noexcept;
   // Puts the log back as it stood at `at`: the same lines, size and stored
   // bytes, the block of the mark raw again. Allocates nothing. Where more
@@ -155,6 +172,17 @@ class DBSHELL_EXPORT CommandLog {
     size_t packedSize = 0;
   };
 
+  // Writes the text entry of `line`, which shares `shared` bytes with the
+  // reference and becomes the reference when `newReference`, in the raw
+  // block at the end, which has room for it; nextReference_ holds `line`
+  // already when `newReference`. Allocates nothing.
+  void writeText(std::string_view line, size_t shared, bool newReference) noexcept;
+  // Stores the waiting line as text (settle).
+  void storePending() noexcept;
+  // Whether a line becomes the reference when it shares `shared` bytes with it.
+  static bool becomesReference(std::string_view line, size_t shared) {
+    return shared * 4 < line.size() && line.size() <= kMaxReference;
+  }
   void appendBytes(const char* bytes, size_t count);
   void appendLength(size_t length);
   // Drops the stored bytes from `stored` on and the blocks past them; the
@@ -165,6 +193,17 @@ class DBSHELL_EXPORT CommandLog {
   // Takes back the rows that the runs gained since `at`, and the runs made
   // since, with their holds and pins.
   void restoreRuns(const Mark& at) noexcept;
+  // Stores the waiting line as one byte when it follows on from the run of
+  // the line before with the same shape, as most lines do; returns whether
+  // it did. Allocates nothing.
+  bool extendRun(std::string_view line, std::span<const std::string_view> values,
+                 std::span<const Attribute> columns);
+  // Whether the last cell of each of `columns` is the next row of run `run`.
+  // REQUIRES: every column has a cell.
+  bool followsOn(size_t run, std::span<const Attribute> columns) const;
+  // Whether the line, whose values are `values`, of run `run`, has the
+  // shape that shape_ holds.
+  bool hasShape(size_t run, std::string_view line, std::span<const std::string_view> values) const;
   // Pins the cells of run `index` up to its last row.
   void pinRun(size_t index) noexcept;
   // Compresses the full blocks still raw, in order.
@@ -184,6 +223,9 @@ class DBSHELL_EXPORT CommandLog {
   std::unique_ptr<ZSTD_DCtx_s, UnpackerFree> unpacker_;
   size_t stored_ = 0;
   size_t size_ = 0;
+  // The line that appendPending counted in size_ but has not stored yet.
+  std::string_view pending_;
+  bool hasPending_ = false;
   // The reference line, which each line appended is compared with, the one
   // before it, which a rollback of one line puts back, and the buffer a new
   // reference is built in. Each reference is known by a number never reused.
@@ -228,6 +270,14 @@ class DBSHELL_EXPORT CommandLog {
   // in. Each is known by a number never reused, as the references are.
   std::string shape_;
   std::string nextShape_;
+  // The same shape decoded, as it is compared: the run, the length of each
+  // piece and where the pieces' bytes begin in shape_; and the same for
+  // nextShape_.
+  size_t shapeRun_ = kNoRun;
+  std::vector<size_t> shapePieces_;
+  size_t shapeBytesAt_ = 0;
+  std::vector<size_t> nextShapePieces_;
+  size_t nextShapeBytesAt_ = 0;
   uint64_t shapeId_ = 0;
   uint64_t lastShapeId_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <utility>
 
+#include "storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
 
@@ -51,6 +53,7 @@ void DBEngine::addTable(Relation table) {
     }
   } catch (...) {
     if (positions.empty()) {
+      forgetLookup();
       positions_.erase(name);
     }
     for (size_t i = 0; grows && i < relations_.size(); ++i) {
@@ -81,6 +84,7 @@ void DBEngine::reindex() const {
       makeRoom(newPositions);
     } catch (...) {
       if (newPositions.empty()) {
+        forgetLookup();
         positions_.erase(name);
       }
       throw;
@@ -89,6 +93,7 @@ void DBEngine::reindex() const {
     std::vector<int>& oldPositions = old->second;
     oldPositions.erase(std::lower_bound(oldPositions.begin(), oldPositions.end(), slot));
     if (oldPositions.empty()) {
+      forgetLookup();
       positions_.erase(old);
     }
     newPositions.insert(std::lower_bound(newPositions.begin(), newPositions.end(), slot), slot);
@@ -109,35 +114,40 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
 
 void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
-  // The row goes into every table of the name or into none.
-  allOrNothing([&] {
-    for (const int position : positions) {
-      journal_.noteTable(position, relations_[static_cast<size_t>(position)]);
-    }
-    for (const int position : positions) {
-      relations_[static_cast<size_t>(position)].appendTuple(values);
-    }
-  });
-}
-
-template <typename Change>
-void DBEngine::allOrNothing(Change&& change) {
-  const auto point = journal_.now(commands_.mark(), relations_.size());
+  // The row goes into every table of the name or into none. Room for every
+  // note first: a row appended is noted at once, so that a rollback drops
+  // exactly the rows that went in.
+  const size_t notes = journal_.notes();
+  journal_.reserveRows(positions.size());
   try {
-    change();
+    for (const int position : positions) {
+      if (relations_[static_cast<size_t>(position)].appendTuple(values)) {
+        journal_.noteRow(position);
+      }
+    }
   } catch (...) {
-    rollbackTo(point);
+    dropRowsFrom(notes);
     throw;
   }
   // Outside a statement no rollback will need the notes.
   if (!journal_.isOpen()) {
-    journal_.forget(point);
+    journal_.forget(notes);
   }
 }
 
-void DBEngine::beginStatement() noexcept { journal_.open(commands_.mark(), relations_.size()); }
+void DBEngine::beginStatement() noexcept {
+  commands_.settle();
+  journal_.open(commands_.mark(), relations_.size());
+}
 
-void DBEngine::commitStatement() noexcept { journal_.close(); }
+void DBEngine::commitStatement() noexcept {
+  commands_.settle();
+  journal_.close();
+}
+
+void DBEngine::storeStatementLine(std::string_view line) { commands_.appendPending(line); }
+
+void DBEngine::settleLog() noexcept { commands_.settle(); }
 
 void DBEngine::rollbackStatement() noexcept {
   if (journal_.isOpen()) {
@@ -150,10 +160,13 @@ void DBEngine::rollbackTo(const dbshell::internal::StatementJournal::Point& poin
   // The log first: it gives back its pins on the cells the columns drop, so
   // that they drop them in place.
   commands_.rollback(point.log);
-  journal_.unwind(point, [this](int position, std::span<const int> columnSizes) {
-    relations_[static_cast<size_t>(position)].truncate(columnSizes);
-  });
+  dropRowsFrom(point.notes);
   dropTablesFrom(point.catalogueSize);
+}
+
+void DBEngine::dropRowsFrom(size_t notes) noexcept {
+  journal_.unwind(
+      notes, [this](int position) { relations_[static_cast<size_t>(position)].dropLastTuple(); });
 }
 
 void DBEngine::storeLineByCells(std::string_view line, int position,
@@ -172,6 +185,7 @@ void DBEngine::dropTablesFrom(size_t size) noexcept {
     auto found = positions_.find(indexedNames_[slot]);
     found->second.pop_back();
     if (found->second.empty()) {
+      forgetLookup();
       positions_.erase(found);
     }
     indexedNames_.pop_back();
@@ -181,9 +195,15 @@ void DBEngine::dropTablesFrom(size_t size) noexcept {
 
 void DBEngine::storeCommands(const std::string& line) { commands_.append(line); }
 
-void DBEngine::save() { writeLog("savefile.txt"); }
+void DBEngine::save() {
+  commands_.settle();
+  writeLog("savefile.txt");
+}
 
-void DBEngine::save(const std::string& name) { writeLog(name + ".txt"); }
+void DBEngine::save(const std::string& name) {
+  commands_.settle();
+  writeLog(name + ".txt");
+}
 
 void DBEngine::writeLog(const std::string& fileName) const {
   if (commands_.writeFile(fileName)) {
@@ -216,12 +236,18 @@ std::vector<std::string> DBEngine::getTableNames() const {
 }
 
 std::span<const int> DBEngine::tablePositions(const std::string& name) {
+  // A run of statements on one table looks its name up once.
+  if (lastFound_ != nullptr && changed_.empty() &&
+      dbshell::internal::sameBytes(lastFound_->first, name)) {
+    return lastFound_->second;
+  }
   reindex();
   auto found = positions_.find(name);
   if (found == positions_.end()) {
     std::cout << "No Relation with this name.\n";
     endRun(1);
   }
+  lastFound_ = &*found;
   return found->second;
 }
 
@@ -236,6 +262,8 @@ Relation& DBEngine::getTableFromName(const std::string& name) {
 }
 
 void DBEngine::endRun(int status) {
+  // The exit handler sees the log with the statement's line stored.
+  commands_.settle();
   std::cout.flush();
   if (exitHandler_) {
     exitHandler_(status);

@@ -147,12 +147,18 @@ class DBSHELL_EXPORT DBEngine {
   // memory: throws std::bad_alloc, and the log is as it was.
   void storeLineByCells(std::string_view line, int position,
                         std::span<const std::string_view> values);
+  // For the line parser: appends the open statement's line to the log as
+  // storeCommands does, but stores it when the statement ends or the log is
+  // read (CommandLog::appendPending), so that storeLineByCells can store it
+  // by reference only. Out of memory: throws std::bad_alloc, and the log is
+  // as it was. `line` must live until the statement ends.
+  void storeStatementLine(std::string_view line);
+  // Stores the line that storeStatementLine left waiting, if any.
+  void settleLog() noexcept;
   void addTable(Relation table);
-  // Runs `change`, which notes in the journal the tables it appends to
-  // before it changes them; when it throws, puts everything back as before
-  // it and rethrows.
-  template <typename Change>
-  void allOrNothing(Change&& change);
+  // Drops the rows that the journal noted after its first `notes`, the
+  // last first; allocates nothing.
+  void dropRowsFrom(size_t notes) noexcept;
   // Puts the tables, the catalogue and the log back as they stood at `point`.
   void rollbackTo(const dbshell::internal::StatementJournal::Point& point) noexcept;
   // Removes the tables from catalogue position `size` on, with their names
@@ -174,6 +180,10 @@ class DBSHELL_EXPORT DBEngine {
   mutable std::unordered_map<std::string, std::vector<int>> positions_;
   mutable std::vector<std::string> indexedNames_;
   mutable std::vector<int> changed_;
+  // The entry of the name tablePositions found last, until an entry is
+  // erased from the index.
+  mutable const std::pair<const std::string, std::vector<int>>* lastFound_ = nullptr;
+  void forgetLookup() const { lastFound_ = nullptr; }
   std::function<void(int)> exitHandler_;
   dbshell::internal::StatementJournal journal_;
 };

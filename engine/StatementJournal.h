@@ -1,24 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <span>
 #include <vector>
 
-#include "../storage/Relation.h"
 #include "CommandLog.h"
 
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
 
-// A StatementJournal notes what a statement may change before it changes
-// it: where the command log and the catalogue stood, and how many cells each
-// column held of every table it appends to. It only notes; the catalogue
-// that owns it puts its stores back from the notes (DBEngine).
+// A StatementJournal notes what a statement changes: where the command log
+// and the catalogue stood, and each row it appended to a table. It only
+// notes; the catalogue that owns it puts its stores back from the notes
+// (DBEngine).
 class StatementJournal {
  public:
   // Where the stores stood at one moment: the log's mark, the number of
-  // tables in the catalogue, and the number of tables noted until then.
+  // tables in the catalogue, and the number of rows noted until then.
   struct Point {
     CommandLog::Mark log;
     size_t catalogueSize = 0;
@@ -36,37 +35,41 @@ class StatementJournal {
   const Point& start() const { return start_; }
   // The present moment, for a rollback to it.
   Point now(const CommandLog::Mark& log, size_t catalogueSize) const noexcept {
-    return {log, catalogueSize, tables_.size()};
+    return {log, catalogueSize, notes()};
   }
-  // Notes the cell count of each column of `table`, the table at catalogue
-  // position `position`, before it changes. Out of memory: throws
-  // std::bad_alloc and notes nothing. Once room was made, as for the lines
-  // of a shell, allocates nothing.
-  void noteTable(int position, const Relation& table);
-  // Calls restore(position, columnSizes) for every table noted since
-  // `point`, the one noted last first, then forgets those notes.
-  template <typename Restore>
-  void unwind(const Point& point, Restore&& restore) noexcept {
-    while (tables_.size() > point.notes) {
-      const Note& note = tables_.back();
-      restore(note.position, std::span<const int>(sizes_).subspan(note.firstSize));
-      sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(note.firstSize), sizes_.end());
-      tables_.pop_back();
+  // Makes room for `count` more notes, so that noteRow cannot fail. Out of
+  // memory: throws std::bad_alloc and changes nothing. Once room was made,
+  // as for the lines of a shell, allocates nothing.
+  void reserveRows(size_t count) {
+    if (rows_.capacity() - rows_.size() < count) {
+      rows_.reserve(std::max(rows_.size() + count, 2 * rows_.capacity()));
     }
   }
-  // Forgets the notes taken since `point`, restoring nothing.
-  void forget(const Point& point) noexcept;
+  // Notes that the table at catalogue position `position` got one more
+  // cell in every column.
+  // REQUIRES: reserveRows made room for it.
+  void noteRow(int position) noexcept { rows_.push_back(position); }
+  // The number of rows noted until now (Point::notes of now()).
+  size_t notes() const { return rows_.size(); }
+  // Calls dropRow(position) for every row noted after the first `notes`,
+  // the one noted last first, then forgets those notes.
+  template <typename DropRow>
+  void unwind(size_t notes, DropRow&& dropRow) noexcept {
+    while (rows_.size() > notes) {
+      dropRow(rows_.back());
+      rows_.pop_back();
+    }
+  }
+  // Forgets the notes after the first `notes`, restoring nothing.
+  void forget(size_t notes) noexcept {
+    if (rows_.size() > notes) {
+      rows_.resize(notes);
+    }
+  }
 
  private:
-  // A table noted: its catalogue position and where its column sizes begin
-  // in sizes_ (they run to the next note's or to the end).
-  struct Note {
-    int position;
-    size_t firstSize;
-  };
-
-  std::vector<Note> tables_;
-  std::vector<int> sizes_;
+  // The catalogue position of the table of every row noted, in order.
+  std::vector<int> rows_;
   Point start_;
   bool open_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <span>
@@ -24,8 +25,8 @@ using dbshell::internal::sameToken;
 using dbshell::internal::Statement;
 using dbshell::internal::tokenizeViews;
 using dbshell::internal::TokenViews;
+using dbshell::internal::writeArgumentsListing;
 using dbshell::internal::writeOut;
-using dbshell::internal::writeTokenListing;
 
 namespace {
 
@@ -54,14 +55,41 @@ std::string_view bannerOf(size_t statement) {
   return {kBanners[statement].text.data(), kBanners[statement].size};
 }
 
+// A token's size and first byte in one word: a token whose key is not a
+// command word's is not that word, so most words are ruled out by one
+// compare. Tokens are never empty.
+constexpr uint64_t keyOf(std::string_view token) {
+  return token.size() | uint64_t{static_cast<unsigned char>(token.front())} << 56;
+}
+
+constexpr std::array<uint64_t, kStatements.size()> kWordKeys = [] {
+  std::array<uint64_t, kStatements.size()> keys{};
+  for (size_t i = 0; i < kStatements.size(); ++i) {
+    keys[i] = keyOf(kStatements[i].word);
+  }
+  return keys;
+}();
+
+// The first command word from position `from` on in kStatements that
+// `token` is, or kStatements.size(): a loop of its own, which the compiler
+// keeps in registers.
+size_t nextWord(std::string_view token, size_t from) {
+  const uint64_t key = keyOf(token);
+  for (size_t i = from; i < kStatements.size(); ++i) {
+    if (key == kWordKeys[i] && sameToken(token, kStatements[i].word)) {
+      return i;
+    }
+  }
+  return kStatements.size();
+}
+
 // Runs one handler on the tokens after its command word and, for the
 // statements that have one, lists what it returns.
 void run(const Statement& statement, std::span<const std::string_view> tokens, DBEngine& engine,
          InsertScratch& insert) {
   if (statement.handler == nullptr) {
     const size_t read = insertFromViews(tokens, engine, insert);
-    writeOut("arguments: \n");
-    writeTokenListing(tokens.subspan(read));
+    writeArgumentsListing(tokens.subspan(read));
     return;
   }
   TokenList list;
@@ -70,8 +98,7 @@ void run(const Statement& statement, std::span<const std::string_view> tokens, D
   }
   TokenList rest = statement.handler(std::move(list), engine);
   if (statement.listsRemainder) {
-    writeOut("arguments: \n");
-    writeTokenListing(rest);
+    writeArgumentsListing(rest);
   }
 }
 
@@ -88,10 +115,8 @@ void dispatch(std::span<const std::string_view> tokens, DBEngine& engine, Insert
   // token; after a match the following token is tested by the later words.
   // The final ";" is never a command word, so tokens remain after a match.
   size_t first = 0;
-  for (size_t i = 0; i < kStatements.size(); ++i) {
-    if (!sameToken(tokens[first], kStatements[i].word)) {
-      continue;
-    }
+  for (size_t i = nextWord(tokens[first], 0); i < kStatements.size();
+       i = nextWord(tokens[first], i + 1)) {
     writeOut(bannerOf(i));
     ++first;
     run(kStatements[i], tokens.subspan(first), engine, insert);
@@ -112,11 +137,11 @@ void par_line(TokenList tokens, DBEngine& engine) {
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void parse(std::string line, DBEngine& engine) { LineParser().parse(line, engine); }
 
-void LineParser::parse(const std::string& line, DBEngine& engine) {
+void LineParser::parse(std::string_view line, DBEngine& engine) {
   engine.beginStatement();
   insert_.insertedInto = -1;
   try {
-    engine.storeCommands(line);
+    engine.storeStatementLine(line);
     tokenizeViews(line, tokens_);
     dispatch(tokens_, engine, insert_);
     if (insert_.insertedInto >= 0) {
@@ -128,6 +153,11 @@ void LineParser::parse(const std::string& line, DBEngine& engine) {
     throw;
   } catch (const std::length_error&) {
     engine.rollbackStatement();
+    throw;
+  } catch (...) {
+    // The statement stays open, its line stored, for the caller to keep or
+    // roll back.
+    engine.settleLog();
     throw;
   }
   engine.commitStatement();

@@ -35,7 +35,7 @@ class DBSHELL_EXPORT LineParser {
   // line, and rethrows. Any other exception, as an exit handler's that ends
   // the run, passes with the statement open and the line logged: the caller
   // may roll it back (DBEngine::rollbackStatement); the next line commits it.
-  void parse(const std::string& line, DBEngine& engine);
+  void parse(std::string_view line, DBEngine& engine);
 
  private:
   std::vector<std::string_view> tokens_;

@@ -28,121 +28,213 @@ constexpr size_t longestEcho(size_t length) { return kEchoHead.size() + 2 * leng
 // The line is scanned in blocks of 64 bytes, one bit a byte.
 constexpr size_t kBlock = 64;
 
-// Bit i set: byte i of the 64 at `bytes` is a token blank.
-uint64_t blankBits(const char* bytes) {
 #if defined(__SSE2__)
-  uint64_t bits = 0;
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i belowTab = _mm_set1_epi8('\t' - 1);
-  const __m128i pastReturn = _mm_set1_epi8('\r' + 1);
-  for (size_t i = 0; i < kBlock; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // '\t' to '\r' as signed bytes; bytes from 0x80 are negative, so never in range.
-    const __m128i control =
-        _mm_and_si128(_mm_cmpgt_epi8(v, belowTab), _mm_cmplt_epi8(v, pastReturn));
-    const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(v, space));
-    bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blank))} << i;
+// Bit i set: byte i of `v` is a token blank.
+uint32_t blankBits16(__m128i v) {
+  // '\t' to '\r' moved to the five lowest signed bytes, the only ones below
+  // -123 after the move.
+  const __m128i control = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x80 - '\t')),
+                                         _mm_set1_epi8(-128 + ('\r' - '\t' + 1)));
+  const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(blank));
+}
+uint32_t blankBits16(const char* bytes) {
+  return blankBits16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// Bit i set: byte i of the `count` (at most 15) at `bytes` is a token
+// blank. Two loads that may overlap, of 8 or 4 bytes, read exactly the
+// range; the bits the second load repeats are the same.
+uint32_t blankBitsShort(const char* bytes, size_t count) {
+  const auto load = [](const char* p, auto word) {
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  if (count >= 8) {
+    const uint32_t bits =
+        blankBits16(_mm_set_epi64x(static_cast<int64_t>(load(bytes + count - 8, uint64_t{})),
+                                   static_cast<int64_t>(load(bytes, uint64_t{}))));
+    return (bits & 0xFFU) | ((bits >> 8) << (count - 8));
+  }
+  if (count >= 4) {
+    const uint32_t bits =
+        blankBits16(_mm_set_epi32(0, 0, static_cast<int32_t>(load(bytes + count - 4, uint32_t{})),
+                                  static_cast<int32_t>(load(bytes, uint32_t{}))));
+    return (bits & 0xFU) | (((bits >> 4) & 0xFU) << (count - 4));
+  }
+  uint32_t bits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    bits |= uint32_t{isTokenBlank(bytes[i])} << i;
   }
   return bits;
+}
+#endif
+
+// Bit i set: byte i of the `count` (at most 64) at `bytes` is a token blank,
+// or i >= count. Reads no byte before `first` or past bytes + count: the
+// last bytes of a line are read by a load that ends at the line's end, not
+// copied to a padded block, whose load would wait on the copy's stores.
+uint64_t blankBits(const char* first, const char* bytes, size_t count) {
+  uint64_t bits = count < kBlock ? ~uint64_t{0} << count : 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    bits |= uint64_t{blankBits16(bytes + i)} << i;
+  }
+  if (i < count) {
+    if (static_cast<size_t>(bytes - first) + count >= 16) {
+      // The 16 bytes that end at the end; the first of them that are
+      // already counted are shifted out.
+      bits |= uint64_t{blankBits16(bytes + count - 16) >> (16 - (count - i))} << i;
+    } else {
+      bits |= blankBitsShort(bytes, count);
+    }
+  }
 #else
-  uint64_t bits = 0;
-  for (size_t i = 0; i < kBlock; ++i) {
+  for (; i < count; ++i) {
     bits |= uint64_t{isTokenBlank(bytes[i])} << i;
   }
+#endif
   return bits;
+}
+
+// The number of bits set in `bits`, without a call where the target has no
+// instruction for it.
+inline unsigned countBits(uint64_t bits) {
+#if defined(__POPCNT__)
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+  bits -= (bits >> 1) & 0x5555555555555555U;
+  bits = (bits & 0x3333333333333333U) + ((bits >> 2) & 0x3333333333333333U);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<unsigned>((bits * 0x0101010101010101U) >> 56);
 #endif
 }
 
-// Calls onToken(start, end) for each token of `line`, in order, from one
-// place, so that it is inlined.
-template <class OnToken>
-void scanTokens(std::string_view line, OnToken onToken) {
+// Copies the `size` bytes at `in` to `out`, with two loads and two stores
+// that may overlap, no call: the tokens of a line are short. Reads and
+// writes nothing outside either range.
+// REQUIRES: size <= 16.
+inline void copyShort(char* out, const char* in, size_t size) {
+  const auto move = [&]<typename Word>(Word) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, in, sizeof head);
+    std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+  };
+  if (size >= 8) {
+    move(uint64_t{});
+  } else if (size >= 4) {
+    move(uint32_t{});
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+// Splits `line` into tokens, in order, calling onBlock(total) for each
+// 64-byte block with the number of tokens that start in the line up to the
+// block's end, before onToken(start, stop) for each token that ends in the
+// block or, for the last token, at the line's end.
+template <class OnBlock, class OnToken>
+void scanTokens(std::string_view line, OnBlock onBlock, OnToken onToken) {
   const char* const begin = line.data();
-  // The start of the token that a block ended in; null between tokens.
+  // The start of the token that the last block ended in; null if none.
   const char* open = nullptr;
-  // Whether the byte before the block is a token byte.
+  // Bit 0 set: the byte before the block is a token byte.
   uint64_t carry = 0;
-  // A line that ends inside a token, as one whose length is a multiple of
-  // 64 can, gets one more block, all blanks past the end, to close it.
-  for (size_t offset = 0; offset < line.size() || (offset == line.size() && open != nullptr);
-       offset += kBlock) {
+  size_t total = 0;
+  for (size_t offset = 0; offset < line.size(); offset += kBlock) {
     const char* const block = begin + offset;
-    const size_t left = line.size() - offset;
-    uint64_t blanks = 0;
-    if (left >= kBlock) {
-      blanks = blankBits(block);
-    } else {
-      // The last bytes, padded with blanks.
-      std::array<char, kBlock> tail;
-      tail.fill(' ');
-      std::copy_n(block, left, tail.data());
-      blanks = blankBits(tail.data());
-    }
-    const uint64_t inToken = ~blanks;
+    const uint64_t inToken = ~blankBits(begin, block, std::min(line.size() - offset, kBlock));
     const uint64_t before = (inToken << 1) | carry;
     carry = inToken >> (kBlock - 1);
     uint64_t starts = inToken & ~before;
     uint64_t stops = ~inToken & before;
-    // Starts and stops alternate, a start first unless a token is open.
-    while (true) {
-      if (open == nullptr) {
-        if (starts == 0) {
-          break;
-        }
-        open = block + __builtin_ctzll(starts);
-        starts &= starts - 1;
-      } else {
-        if (stops == 0) {
-          break;
-        }
-        onToken(open, block + __builtin_ctzll(stops));
-        stops &= stops - 1;
-        open = nullptr;
+    total += countBits(starts);
+    onBlock(total);
+    if (open != nullptr) {
+      if (stops == 0) {
+        continue;  // A block of token bytes only: the open token goes on.
       }
+      onToken(open, block + __builtin_ctzll(stops));
+      stops &= stops - 1;
+      open = nullptr;
     }
+    if (carry != 0) {
+      // The block's last token has no stop in it: it stays open.
+      const int last = 63 - __builtin_clzll(starts);
+      open = block + last;
+      starts ^= uint64_t{1} << last;
+    }
+    // Each start is followed by its token's stop.
+    while (starts != 0) {
+      onToken(block + __builtin_ctzll(starts), block + __builtin_ctzll(stops));
+      starts &= starts - 1;
+      stops &= stops - 1;
+    }
+  }
+  if (open != nullptr) {
+    onToken(open, begin + line.size());
+  }
+}
+
+// Splits `line` into `tokens`, each as a view over the line, calling
+// onToken(token) for each in order. The views go straight into the
+// vector's storage, sized per block to the tokens that start in it.
+template <class OnToken>
+void splitInto(std::string_view line, TokenViews& tokens, OnToken onToken) {
+  // Kept in locals, not read back from the vector: bytes written by onToken
+  // could alias it.
+  std::string_view* slot = tokens.data();
+  scanTokens(
+      line,
+      [&](size_t total) {
+        const auto done = static_cast<size_t>(slot - tokens.data());
+        tokens.resize(total);
+        slot = tokens.data() + done;
+      },
+      [&](const char* start, const char* stop) __attribute__((always_inline)) {
+        const std::string_view token(start, static_cast<size_t>(stop - start));
+        *slot++ = token;
+        onToken(token);
+      });
+  if (line.empty()) {
+    tokens.clear();
   }
 }
 
 // Writes the echo of `line` at `out`, which has room for
-// longestEcho(line.size()) + kCopySlack bytes, appends its tokens to
+// longestEcho(line.size()) + kCopySlack bytes, splits the line into
 // `tokens` and returns where the echo ends.
 char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
-  const char* const lineEnd = line.data() + line.size();
+  // A token that starts before this place is copied as one 16-byte move
+  // that reads nothing past the line; none is in a shorter line.
+  const uintptr_t wholeMovesEnd =
+      line.size() >= kCopySlack
+          ? reinterpret_cast<uintptr_t>(line.data() + (line.size() - kCopySlack)) + 1
+          : 0;
   std::memcpy(out, kEchoHead.data(), kEchoHead.size());
   out += kEchoHead.size();
-  // The bounds go to `tokens` a few at a time: the bytes written at `out`
-  // could alias the vector, a local array they cannot. The array is left
-  // uninitialised; only its first `count` entries are read.
-  struct Bounds {
-    const char* start;
-    size_t size;
-  };
-  std::array<Bounds, 32> found;
-  size_t count = 0;
-  const auto keepFound = [&tokens, &found, &count] {
-    for (size_t i = 0; i < count; ++i) {
-      tokens.emplace_back(found[i].start, found[i].size);
-    }
-    count = 0;
-  };
-  scanTokens(
-      line, [&](const char* start, const char* stop) __attribute__((always_inline)) {
-        const auto size = static_cast<size_t>(stop - start);
-        if (count == found.size()) {
-          keepFound();
-        }
-        found[count++] = {start, size};
-        if (size <= kCopySlack && static_cast<size_t>(lineEnd - start) >= kCopySlack) {
+  splitInto(
+      line, tokens, [&](std::string_view token) __attribute__((always_inline)) {
+        const char* const start = token.data();
+        const size_t size = token.size();
+        if (size <= kCopySlack && reinterpret_cast<uintptr_t>(start) < wholeMovesEnd) {
           std::memcpy(out, start, kCopySlack);
-        } else {
+        } else if (size > kCopySlack) {
           std::memcpy(out, start, size);
+        } else {
+          copyShort(out, start, size);
         }
         out += size;
         out[0] = ' ';
         out[1] = ' ';
         out += 2;
       });
-  keepFound();
   *out++ = '\n';
   return out;
 }
@@ -150,7 +242,6 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
 }  // namespace
 
 void tokenizeViews(std::string_view line, TokenViews& tokens) {
-  tokens.clear();
   std::streambuf* const output = std::cout.rdbuf();
   const size_t longest = longestEcho(line.size()) + kCopySlack;
   // The echo goes straight into the output's free room when it fits there
@@ -168,9 +259,7 @@ void tokenizeViews(std::string_view line, TokenViews& tokens) {
     return;
   }
   writeOut(kEchoHead);
-  scanTokens(line, [&tokens](const char* start, const char* stop) {
-    const std::string_view token(start, static_cast<size_t>(stop - start));
-    tokens.push_back(token);
+  splitInto(line, tokens, [](std::string_view token) {
     writeOut(token);
     writeOut("  ");
   });

@@ -151,15 +151,42 @@ inline bool sameToken(std::string_view token, std::string_view word) {
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.
 void tokenizeViews(std::string_view line, TokenViews& tokens);
 
+// Write `text` and an end of line, in one copy when they fit the room left.
+inline void writeLine(std::string_view text) {
+  if (std::streambuf* out = std::cout.rdbuf()) {
+    if (text.size() < PutArea::room(*out)) {
+      char* const at = PutArea::next(*out);
+      std::memcpy(at, text.data(), text.size());
+      at[text.size()] = '\n';
+      PutArea::keep(*out, text.size() + 1);
+      return;
+    }
+    out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    out->sputc('\n');
+  }
+}
+
+// Writes `head`, then each token on a line of its own; `tokens` is any
+// range of strings or views.
+template <class Tokens>
+void writeLines(std::string_view head, const Tokens& tokens) {
+  writeOut(head);
+  for (const auto& token : tokens) {
+    writeLine(token);
+  }
+}
+
 // Writes "TokenList: " and an end of line, then each token on a line of its
-// own; `tokens` is any range of strings or views.
+// own.
 template <class Tokens>
 void writeTokenListing(const Tokens& tokens) {
-  writeOut("TokenList: \n");
-  for (const auto& token : tokens) {
-    writeOut(token);
-    writeOut('\n');
-  }
+  writeLines("TokenList: \n", tokens);
+}
+
+// Writes "arguments: " and an end of line, then the token listing.
+template <class Tokens>
+void writeArgumentsListing(const Tokens& tokens) {
+  writeLines("arguments: \nTokenList: \n", tokens);
 }
 
 }  // namespace internal

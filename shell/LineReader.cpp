@@ -8,8 +8,12 @@
 #include <new>
 #include <string>
 
-bool LineReader::next(std::string& line) {
-  line.clear();
+bool LineReader::next(std::string_view& line) {
+  line = {};
+  carry_.clear();
+  // Whether the line's first bytes are in carry_: a line that lies whole in
+  // the buffer is not copied.
+  bool carried = false;
   bool readAny = false;
   while (true) {
     if (begin_ < end_) {
@@ -20,11 +24,16 @@ bool LineReader::next(std::string& line) {
       const size_t length = newline != nullptr
                                 ? static_cast<size_t>(static_cast<const char*>(newline) - start)
                                 : available;
+      if (newline != nullptr && !carried) {
+        begin_ += length + 1;
+        line = std::string_view(start, length);
+        return true;
+      }
       try {
-        line.append(start, length);
+        carry_.append(start, length);
       } catch (const std::bad_alloc&) {
         // The line's memory goes back at once; the rest of it is not read.
-        std::string().swap(line);
+        std::string().swap(carry_);
         if (newline != nullptr) {
           begin_ += length + 1;
         } else {
@@ -33,8 +42,10 @@ bool LineReader::next(std::string& line) {
         }
         throw;
       }
+      carried = true;
       if (newline != nullptr) {
         begin_ += length + 1;
+        line = carry_;
         return true;
       }
       begin_ = end_;
@@ -42,15 +53,16 @@ bool LineReader::next(std::string& line) {
     const bool filled = !atEnd_ && fill();
     if (dropLine_) {
       dropLine_ = false;
-      line.clear();
+      carry_.clear();
       readAny = false;
     }
     if (!filled) {
       atEnd_ = true;
       if (error_ != 0) {
-        line.clear();
+        carry_.clear();
         return false;
       }
+      line = carry_;
       return readAny;
     }
   }

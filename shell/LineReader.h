@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,13 @@ class LineReader {
   explicit LineReader(std::function<bool()> interrupted = {})
       : interrupted_(std::move(interrupted)) {}
 
-  // Reads the next line, without its "\n", into `line`. Returns false at end
-  // of input or on a read error. A last line without "\n" still counts; a
-  // line cut short by a read error does not, and `line` is left empty.
-  // A line too long for the memory left: skips the rest of it, empties
-  // `line` and throws std::bad_alloc.
-  bool next(std::string& line);
+  // Reads the next line, without its "\n", into `line`: a view of the
+  // reader's buffer, or of a copy for a line that two reads brought, good
+  // until the next call. Returns false at end of input or on a read error.
+  // A last line without "\n" still counts; a line cut short by a read error
+  // does not, and `line` is left empty. A line too long for the memory
+  // left: skips the rest of it, empties `line` and throws std::bad_alloc.
+  bool next(std::string_view& line);
   // The errno of the read that failed (EIO, EISDIR...); 0 while none has.
   int error() const { return error_; }
 
@@ -43,4 +45,6 @@ class LineReader {
   std::function<bool()> interrupted_;
   // The line read so far is to be dropped.
   bool dropLine_ = false;
+  // The bytes of a line that did not come in one read.
+  std::string carry_;
 };

@@ -46,7 +46,7 @@ bool Session::start() {
   }
 }
 
-LineOutcome Session::run(const std::string& line) {
+LineOutcome Session::run(std::string_view line) {
   if (!atTerminal_ || output_ == nullptr || !SignalOwner::installed()) {
     return runCaught(line);
   }
@@ -68,7 +68,7 @@ LineOutcome Session::run(const std::string& line) {
   return outcome == LineOutcome::kRan ? LineOutcome::kInterrupted : outcome;
 }
 
-LineOutcome Session::runCaught(const std::string& line) {
+LineOutcome Session::runCaught(std::string_view line) {
   // Given back by a statement refused earlier; taken again only with room
   // to spare, so that the statement still finds the reserve's worth.
   if (!reserve_.held()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/DBEngine.h"
 #include "language/Dispatcher.h"
@@ -47,7 +48,7 @@ class Session {
   // a message, when memory runs out.
   bool start();
   // Logs, tokenizes and runs one line.
-  LineOutcome run(const std::string& line);
+  LineOutcome run(std::string_view line);
   // Prints kOutOfMemoryMessage on a line of its own, for a line that could
   // not even be read whole.
   static void reportOutOfMemory();
@@ -59,7 +60,7 @@ class Session {
 
  private:
   // Runs the line with the errors that do not end the session caught.
-  LineOutcome runCaught(const std::string& line);
+  LineOutcome runCaught(std::string_view line);
 
   DBEngine& engine_;
   bool atTerminal_;

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/DBEngine.h"
 #include "engine/SignalOwner.h"
@@ -40,9 +41,9 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
 // Runs each line that `readLine` reads until the input ends or standard
 // output fails, telling `ran` what became of each. A line read after output
 // failed is not run: the read flushed what came before it.
-template <class ReadLine, class Ran>
+template <class Line, class ReadLine, class Ran>
 void runLines(Session& session, ReadLine readLine, Ran ran) {
-  std::string line;
+  Line line;
   while (!session.outputFailed()) {
     bool read = false;
     try {
@@ -94,7 +95,7 @@ int main() {
       // line on the terminal. Standard output elsewhere gets the prompt a
       // piped run prints, once per line read, and none of the editing.
       const bool outputElsewhere = isatty(STDOUT_FILENO) != 1;
-      runLines(
+      runLines<std::string>(
           session,
           [&editor, outputElsewhere](std::string& line) {
             if (outputElsewhere) {
@@ -132,9 +133,9 @@ int main() {
         return true;
       })
                                   : std::function<bool()>());
-      runLines(
+      runLines<std::string_view>(
           session,
-          [&](std::string& line) {
+          [&](std::string_view& line) {
             writeOut(kPrompt);
             if (terminal != nullptr) {
               promptOnTerminal("");

@@ -20,15 +20,11 @@ Attribute::Attribute(std::string name, std::string type, bool key, int length)
 CellArena& Attribute::writableCells() {
   if (!values_) {
     values_ = std::make_shared<CellArena>();
-  } else if (values_.use_count() > (values_->loggedBy() != nullptr ? 2 : 1)) {
-    // Shared with a copy of the column: a command log's hold does not
-    // count, since appending changes no cell the log refers to.
+  } else if (!ownsCells()) {
     values_ = std::make_shared<CellArena>(*values_);
   }
   return *values_;
 }
-
-void Attribute::addCell(std::string_view value) { writableCells().append(value); }
 
 void Attribute::truncate(int count) noexcept {
   if (count >= getSize()) {

@@ -41,7 +41,14 @@ class DBSHELL_EXPORT Attribute {
   // leaves the cells as they were.
 
   // Appends the value as the last cell.
-  void addCell(std::string_view value);
+  void addCell(std::string_view value) {
+    // Inline for the common case of cells this column alone holds.
+    if (ownsCells()) {
+      values_->append(value);
+    } else {
+      writableCells().append(value);
+    }
+  }
   // Keeps the first `count` cells and drops the rest; allocates nothing.
   // A count of the cells or more: does nothing.
   // Cells that a command log refers to are not dropped in place: the column
@@ -107,6 +114,12 @@ class DBSHELL_EXPORT Attribute {
  private:
   friend struct internal::ColumnCells;
 
+  // Whether the cells exist and no copy of the column shares them, so that
+  // they may change in place. A command log's hold does not count, since
+  // appending changes no cell the log refers to.
+  bool ownsCells() const {
+    return values_ != nullptr && values_.use_count() <= (values_->loggedBy() != nullptr ? 2 : 1);
+  }
   // The cells, for a change: a copy of its own when they are shared.
   dbshell::internal::CellArena& writableCells();
 

@@ -70,6 +70,26 @@ class DBSHELL_EXPORT CellArena {
     return {blocks_[block].get() + (start - base), static_cast<size_t>(end - start)};
   }
 
+  // Returns the last cell, as at(size() - 1) does, read where appends go
+  // without finding its block: the text ends in the tail block.
+  // REQUIRES: size() > 0.
+  [[gnu::always_inline]] std::string_view lastCell() const {
+    const size_t index = size_ - 1;
+    const Chunk& chunk = chunks_[index >> kChunkShift];
+    const size_t k = index & (kChunkCells - 1);
+    const uint64_t previous = k == 0 ? chunk.base : chunk.base + chunk.offset(k - 1);
+    if (end_ == previous) {
+      return kNoText;
+    }
+    if (end_ <= tailBase_ || end_ > tailLimit_) {
+      // The tail block is not known, or the text does not end in it.
+      return at(index);
+    }
+    // A cell that did not fit after the one before starts the tail block.
+    const uint64_t start = std::max(previous, tailBase_);
+    return {tailAt(start), static_cast<size_t>(end_ - start)};
+  }
+
   // Calls visit(index, cell) for every cell, in order: the fast way through
   // all cells, walking the ends and blocks in step.
   template <typename Visit>
@@ -100,21 +120,26 @@ class DBSHELL_EXPORT CellArena {
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
-    const uint64_t end = end_ + cell.size();
-    if ((size_ & (kChunkCells - 1)) != 0 && end - tailChunkBase_ <= UINT16_MAX &&
-        (cell.empty() || end <= tailLimit_)) {
+    const size_t k = size_ & (kChunkCells - 1);
+    const uint64_t start = end_;
+    const uint64_t end = start + cell.size();
+    const uint64_t offset = end - tailChunkBase_;
+    if (k != 0 && offset <= UINT16_MAX && (cell.empty() || end <= tailLimit_)) {
       // The common case: the cell's text follows on in the tail block, and
-      // its end fits a 16-bit offset of the tail chunk.
-      if (!cell.empty()) {
-        std::memcpy(tailAt(end_), cell.data(), cell.size());
-      }
-      const size_t k = size_ & (kChunkCells - 1);
-      tailLow_[k] = static_cast<uint16_t>(end - tailChunkBase_);
-      if (tailHigh_ != nullptr) {
-        tailHigh_[k] = 0;
-      }
+      // its end fits a 16-bit offset of the tail chunk. Every member is
+      // read before a byte is written, since the compiler must assume the
+      // bytes may alias them.
+      // An empty cell writes no byte and may come before any block.
+      char* const to = cell.empty() ? tailBytes_ : tailAt(start);
+      uint16_t* const low = tailLow_;
+      uint16_t* const high = tailHigh_;
       end_ = end;
       ++size_;
+      copyBytes(to, cell.data(), cell.size());
+      low[k] = static_cast<uint16_t>(offset);
+      if (high != nullptr) {
+        high[k] = 0;
+      }
       return;
     }
     appendSlowly(cell);
@@ -202,6 +227,42 @@ class DBSHELL_EXPORT CellArena {
             std::string_view(walk.bytes + (start - walk.base), static_cast<size_t>(end - start)));
       walk.previous = end;
     }
+  }
+
+  // Copies `count` bytes from `from` to `to`, which do not overlap. Cells
+  // are mostly short: up to 16 bytes go in two fixed-size moves that may
+  // overlap each other, reading and writing no byte outside the two ranges,
+  // in place of a call of memcpy.
+  static void copyBytes(char* to, const char* from, size_t count) {
+    if (count >= 8) {
+      if (count > 16) {
+        std::memcpy(to, from, count);
+        return;
+      }
+      moveBytes<8>(to, from, count);
+    } else if (count >= 4) {
+      moveBytes<4>(to, from, count);
+    } else if (count > 0) {
+      // One to three bytes: the first, the middle and the last.
+      const char first = from[0];
+      const char middle = from[count / 2];
+      const char last = from[count - 1];
+      to[0] = first;
+      to[count / 2] = middle;
+      to[count - 1] = last;
+    }
+  }
+  // Copies the first and the last `kStep` bytes of `count`, both read
+  // before either is written.
+  // REQUIRES: kStep <= count <= 2 * kStep.
+  template <size_t kStep>
+  static void moveBytes(char* to, const char* from, size_t count) {
+    char head[kStep];
+    char tail[kStep];
+    std::memcpy(head, from, kStep);
+    std::memcpy(tail, from + count - kStep, kStep);
+    std::memcpy(to, head, kStep);
+    std::memcpy(to + count - kStep, tail, kStep);
   }
 
   // The position of the highest bit set in `value`.

@@ -88,37 +88,14 @@ void Relation::display() const {
   std::cout << "--------------------------\n";
 }
 
+void Relation::refuseSizes() { std::cout << "Failure to insert: the sizes do not match."; }
+
 void Relation::insertTuple(Tuple tuple) {
   if (tuple.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
+    refuseSizes();
     return;
   }
   appendCells(std::span<const std::string>(tuple));
-}
-
-void Relation::appendTuple(std::span<const std::string_view> values) {
-  if (values.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
-    return;
-  }
-  appendCells(values);
-}
-
-template <typename Value>
-void Relation::appendCells(std::span<const Value> values) {
-  size_t added = 0;
-  try {
-    for (; added < attributes_.size(); ++added) {
-      attributes_[added].addCell(values[added]);
-    }
-  } catch (...) {
-    // A tuple goes into every column or into none.
-    while (added > 0) {
-      Attribute& column = attributes_[--added];
-      column.truncate(column.getSize() - 1);
-    }
-    throw;
-  }
 }
 
 void Relation::truncate(std::span<const int> columnSizes) noexcept {
@@ -128,9 +105,18 @@ void Relation::truncate(std::span<const int> columnSizes) noexcept {
   }
 }
 
+void Relation::dropLastTuple() noexcept {
+  for (Attribute& column : attributes_) {
+    const int size = column.getSize();
+    if (size > 0) {
+      column.truncate(size - 1);
+    }
+  }
+}
+
 void Relation::insertFromRelation(const Relation& other) {
   if (other.attributes_.size() != attributes_.size()) {
-    std::cout << "Failure to insert: the sizes do not match.";
+    refuseSizes();
     return;
   }
   for (size_t i = 0; i < attributes_.size(); ++i) {

@@ -62,8 +62,16 @@ class DBSHELL_EXPORT Relation {
   // Appends one tuple. Wrong number of values: prints the sizes message, no change.
   void insertTuple(Tuple tuple);
   // Appends one tuple from views of its values, with insertTuple's check and
-  // message, building no string.
-  void appendTuple(std::span<const std::string_view> values);
+  // message, building no string. Returns whether it appended the tuple.
+  // Inline: it is the path of every INSERT.
+  bool appendTuple(std::span<const std::string_view> values) {
+    if (values.size() != attributes_.size()) {
+      refuseSizes();
+      return false;
+    }
+    appendCells(values);
+    return true;
+  }
   // Appends every cell of `other`, whose column names must match position by
   // position; `other` may be this table.
   void insertFromRelation(const Relation& other);
@@ -73,6 +81,9 @@ class DBSHELL_EXPORT Relation {
   // size listed; allocates nothing (see Attribute::truncate).
   // REQUIRES: the sizes are at least 0.
   void truncate(std::span<const int> columnSizes) noexcept;
+  // Drops the last cell of every column that has one, as a rollback of the
+  // last appendTuple; allocates nothing (see Attribute::truncate).
+  void dropLastTuple() noexcept;
   // For the catalogue that stores this table: reports changes of the table
   // that may change its name to `*changed` as `slot` (see CatalogueLink).
   void tieToCatalogue(std::vector<int>* changed, int slot) { link_.tie(changed, slot); }
@@ -82,6 +93,8 @@ class DBSHELL_EXPORT Relation {
   // REQUIRES: one value per column.
   template <typename Value>
   void appendCells(std::span<const Value> values);
+  // Prints the message of a tuple with the wrong number of values.
+  static void refuseSizes();
   // The position of the first column named `name`, or -1.
   int findColumn(const std::string& name) const;
 
@@ -92,6 +105,27 @@ class DBSHELL_EXPORT Relation {
   // Not part of the table's value; copies and moves start untied.
   dbshell::internal::CatalogueLink link_;
 };
+
+template <typename Value>
+void Relation::appendCells(std::span<const Value> values) {
+  // The count and the columns are read once: the cells' bytes written
+  // could alias them, as far as the compiler knows.
+  const size_t count = attributes_.size();
+  Attribute* const columns = attributes_.data();
+  size_t added = 0;
+  try {
+    for (; added < count; ++added) {
+      columns[added].addCell(values[added]);
+    }
+  } catch (...) {
+    // A tuple goes into every column or into none.
+    while (added > 0) {
+      Attribute& column = columns[--added];
+      column.truncate(column.getSize() - 1);
+    }
+    throw;
+  }
+}
 
 }  // namespace v2
 }  // namespace dbshell

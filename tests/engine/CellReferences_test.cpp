@@ -57,15 +57,23 @@ InsertLine insertLine(const std::vector<std::string>& values, std::string_view b
   return line;
 }
 
-// Appends the line and its values as the shell does: the line is logged,
-// the row goes into the columns, then the log refers to the cells.
-void logInsert(CommandLog& log, std::vector<dbshell::Attribute>& table, const InsertLine& line) {
+// Appends the line and its values as the shell does: the line is logged
+// (left waiting to be stored, as the shell's lines are, when `waiting`),
+// the row goes into the columns, the log refers to the cells, and the
+// statement ends.
+void logInsert(CommandLog& log, std::vector<dbshell::Attribute>& table, const InsertLine& line,
+               bool waiting = false) {
   const CommandLog::Mark before = log.mark();
-  log.append(line.text);
+  if (waiting) {
+    log.appendPending(line.text);
+  } else {
+    log.append(line.text);
+  }
   for (size_t k = 0; k < table.size(); ++k) {
     table[k].addCell(line.values[k]);
   }
   log.referToCells(before, line.text, line.values, table);
+  log.settle();
 }
 
 // A run of INSERTs of one shape is stored in about a byte a line, and
@@ -182,10 +190,28 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
           values.push_back(value());
         }
         const InsertLine line = insertLine(values, pick(4) == 0 ? "," : " , ");
-        const size_t before = log.storedSize();
-        logInsert(log, table, line);
-        referred += log.storedSize() - before < line.text.size() ? 1 : 0;
-        expected += line.text + "\n";
+        const bool waiting = pick(2) == 0;
+        if (waiting && pick(8) == 0) {
+          // A statement refused after its row went in: its line, waiting
+          // or referred to the cells, and its row are put back.
+          const CommandLog::Mark before = log.mark();
+          log.appendPending(line.text);
+          for (size_t k = 0; k < table.size(); ++k) {
+            table[k].addCell(line.values[k]);
+          }
+          if (pick(2) == 0) {
+            log.referToCells(before, line.text, line.values, table);
+          }
+          log.rollback(before);
+          for (dbshell::Attribute& column : table) {
+            column.truncate(column.getSize() - 1);
+          }
+        } else {
+          const size_t before = log.storedSize();
+          logInsert(log, table, line, waiting);
+          referred += log.storedSize() - before < line.text.size() ? 1 : 0;
+          expected += line.text + "\n";
+        }
       } else if (action < 70) {
         std::string text = value();
         std::replace(text.begin(), text.end(), '\n', ' ');

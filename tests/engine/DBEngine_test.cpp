@@ -67,6 +67,32 @@ TEST_F(DBEngineTest, TablesOfTheSameNameAreAllKept) {
   EXPECT_EQ(relations[1].tupleCount(), 1);
 }
 
+// A statement's rollback drops the rows it appended and no other: a row
+// that a table of the name refused (wrong number of values) left nothing to
+// drop there, while the other table of the name took it.
+TEST_F(DBEngineTest, RollbackDropsOnlyTheRowsTheStatementAppended) {
+  DBEngine engine;
+  engine.createTable("t", twoColumns());
+  engine.createTable("t", {Attribute("x", "INTEGER", false)});
+  printedBy([&] {
+    engine.insertValues("t", {"1", "2"});
+    engine.insertValues("t", {"9"});
+    engine.beginStatement();
+    engine.insertValues("t", {"3", "4"});
+    engine.insertValues("t", {"8"});
+    engine.insertValues("t", {"5", "6"});
+  });
+  std::vector<Relation> relations = engine.getRelations();
+  ASSERT_EQ(relations[0].tupleCount(), 3);
+  ASSERT_EQ(relations[1].tupleCount(), 2);
+  engine.rollbackStatement();
+  relations = engine.getRelations();
+  ASSERT_EQ(relations[0].tupleCount(), 1);
+  EXPECT_EQ(relations[0].getTuple(0), (Tuple{"1", "2"}));
+  ASSERT_EQ(relations[1].tupleCount(), 1);
+  EXPECT_EQ(relations[1].getTuple(0), (Tuple{"9"}));
+}
+
 TEST_F(DBEngineTest, InsertValuesIntoNoTableDoesNothing) {
   DBEngine engine;
   engine.createTable("t", twoColumns());

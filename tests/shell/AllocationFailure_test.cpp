@@ -652,13 +652,13 @@ class StdinFrom {
 TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
   // A line of 300 KB, read in pieces of 64 KiB: whichever growth of the
   // line fails, the rest of it is skipped and the next line read whole. A
-  // line of 1000 bytes lies in one piece with its end of line, so its one
-  // growth fails with the end of line already in the buffer.
+  // line of 1000 bytes lies in one piece with its end of line, and is read
+  // in place: it allocates nothing, so nothing can fail.
   struct Case {
     size_t length;
-    size_t growths;  // at least
+    size_t growths;  // at least; 0: exactly
   };
-  for (const Case c : {Case{300000, 3}, Case{1000, 1}}) {
+  for (const Case c : {Case{300000, 3}, Case{1000, 0}}) {
     SCOPED_TRACE(c.length);
     ScratchDirectory scratch;
     {
@@ -668,7 +668,7 @@ TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
     const auto growths = [&c] {
       StdinFrom stdin("input");
       LineReader reader;
-      std::string line;
+      std::string_view line;
       EXPECT_TRUE(reader.next(line));
       startCounting();
       EXPECT_TRUE(reader.next(line));
@@ -676,12 +676,15 @@ TEST(AllocationFailureTest, ALineTooLongForTheMemoryLeftIsSkippedWhole) {
       EXPECT_EQ(line.size(), c.length);
       return faults().count;
     }();
+    if (c.growths == 0) {
+      EXPECT_EQ(growths, 0U);
+    }
     ASSERT_GE(growths, c.growths);
     for (size_t k = 1; k <= growths; ++k) {
       SCOPED_TRACE(k);
       StdinFrom stdin("input");
       LineReader reader;
-      std::string line;
+      std::string_view line;
       ASSERT_TRUE(reader.next(line));
       EXPECT_EQ(line, "first");
       bool threw = false;

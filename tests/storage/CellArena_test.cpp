@@ -17,11 +17,15 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
-// The cells read one by one; the walk through all of them must agree.
+// The cells read one by one; the walk through all of them, and the read of
+// the last cell where appends go, must agree.
 Cells contents(const CellArena& arena) {
   Cells cells;
   for (size_t i = 0; i < arena.size(); ++i) {
     cells.emplace_back(arena.at(i));
+  }
+  if (!cells.empty()) {
+    EXPECT_EQ(arena.lastCell(), cells.back());
   }
   Cells walked;
   arena.forEach([&walked](size_t index, std::string_view cell) {
