@@ -46,13 +46,16 @@ struct UnpackerFree {
 // as one byte. The log holds the columns' arenas, so that a column dropped
 // or copied on change leaves them to the log, and their cells so referred to
 // are pinned (CellArena::pinnedCells): a column copies them before it drops
-// any. Measured against the same build storing every line as text (Release,
-// 1M INSERTs of bench/shell_vs_sqlite.sh's workloads, pinned, best of 3 to
-// 5 on a loaded machine): peak 35.4 MiB against 37.9 (distinct), 27.2
-// against 30.9 (repeating), 60.0 against 95.0 (varied, whose values
-// compress least), for 0.24 s against 0.24, 0.25 against 0.25 and 0.33
-// against 0.55; sqlite3 36.4, 28.3 and 67.3 MiB. What it pays: the check
-// and the shape of each line, about as much time as compressing its text.
+// any. The parser's line waits to be stored until its statement ends
+// (appendPending), so that an INSERT's line is stored by reference at once,
+// never as text first. Measured against the same build storing every line
+// as text (Release, 1M INSERTs of bench/shell_vs_sqlite.sh's workloads,
+// pinned to one core, the builds alternating, best of 7): peak 34.7 MiB
+// against 37.2 (distinct), 26.7 against 30.3 (repeating), 58.8 against 92.8
+// (varied, whose values compress least), for 0.16 s against 0.20, 0.14
+// against 0.18 and 0.23 against 0.44; sqlite3 35.7, 27.7 and 65.8 MiB. What
+// it pays: the check of each line against its run and shape, less than
+// storing and compressing its text costs.
 //
 // Every full block is compressed with zstd
 // at level 1 into an allocation of its own size, and the one block buffer
