@@ -213,8 +213,7 @@ void CommandLog::append(std::string_view line) {
   if (newReference) {
     nextReference_.assign(line);
   }
-  const size_t used = stored_ % kBlockSize;
-  if (used != 0 && kBlockSize - used > 2 * kMostVarint + line.size()) {
+  if (fitsInBlock(line)) {
     // The common case: the entry fits in the block at the end.
     writeText(line, shared, newReference);
     size_ += line.size() + 1;
@@ -231,12 +230,14 @@ void CommandLog::append(std::string_view line) {
     throw;
   }
   if (newReference) {
-    previousReference_.swap(reference_);
-    previousReferenceId_ = referenceId_;
-    reference_.swap(nextReference_);
-    referenceId_ = ++lastReferenceId_;
+    adoptNextReference();
   }
   size_ += line.size() + 1;
+}
+
+bool CommandLog::fitsInBlock(std::string_view line) const {
+  const size_t used = stored_ % kBlockSize;
+  return used != 0 && kBlockSize - used > 2 * kMostVarint + line.size();
 }
 
 void CommandLog::writeText(std::string_view line, size_t shared, bool newReference) noexcept {
@@ -246,17 +247,20 @@ void CommandLog::writeText(std::string_view line, size_t shared, bool newReferen
   std::memcpy(at, line.data() + shared, line.size() - shared);
   stored_ += static_cast<size_t>(at - start) + line.size() - shared;
   if (newReference) {
-    previousReference_.swap(reference_);
-    previousReferenceId_ = referenceId_;
-    reference_.swap(nextReference_);
-    referenceId_ = ++lastReferenceId_;
+    adoptNextReference();
   }
+}
+
+void CommandLog::adoptNextReference() noexcept {
+  previousReference_.swap(reference_);
+  previousReferenceId_ = referenceId_;
+  reference_.swap(nextReference_);
+  referenceId_ = ++lastReferenceId_;
 }
 
 void CommandLog::appendPending(std::string_view line) {
   settle();
-  const size_t used = stored_ % kBlockSize;
-  if (used == 0 || kBlockSize - used <= 2 * kMostVarint + line.size()) {
+  if (!fitsInBlock(line)) {
     // No block at the end, or no room left in it: stored at once, as
     // writing it later could need a block.
     append(line);

@@ -180,6 +180,12 @@ class DBSHELL_EXPORT CommandLog {
   // block at the end, which has room for it; nextReference_ holds `line`
   // already when `newReference`. Allocates nothing.
   void writeText(std::string_view line, size_t shared, bool newReference) noexcept;
+  // Whether the text entry of `line` fits in the raw block at the end, before
+  // its last byte, whatever the lengths of its codes.
+  bool fitsInBlock(std::string_view line) const;
+  // Makes nextReference_ the reference, the one before it kept for a
+  // rollback of one line.
+  void adoptNextReference() noexcept;
   // Stores the waiting line as text (settle).
   void storePending() noexcept;
   // Whether a line becomes the reference when it shares `shared` bytes with it.
