@@ -23,6 +23,14 @@ namespace internal {
 // 0.066 s, 3,920 page faults against 20,200, for a peak of 76.4 MiB against
 // 70.1 MiB. `bench/shell_vs_sqlite.sh --baseline OTHER_BUILD build/release`
 // races two builds the same way.
+//
+// A huge page can also cost more than small ones: a virtual machine that
+// hands its free memory back to its host (free page reporting) gets a huge
+// page back at some 4 ms, against 0.1 ms for one it still holds and a steady
+// 0.6 ms a MiB for small pages, which it takes from the smaller free pieces
+// that it keeps. So the first huge page of each block is written and timed
+// as the block is mapped; past 1 ms, the rest of the block takes small
+// pages. FIGURES
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Throws std::bad_alloc when there is no memory.
