@@ -35,7 +35,7 @@ Header* headerOf(char* block) { return reinterpret_cast<Header*>(block - kHeader
 
 // Whether the first page of `block`, written now, faulted in within
 // kSlowHugePageNanos: a huge page the kernel holds takes some 0.1 ms to
-// clear, one that a virtual machine's host has taken back some 4 ms.
+// clear, one that a virtual machine's host has taken back 4-7 ms.
 bool faultsInFast(char* block) {
   constexpr int64_t kSlowHugePageNanos = 1000000;
   timespec before{};
@@ -76,8 +76,7 @@ char* mapHugeBlock(size_t bytes) {
   }
 #ifdef MADV_HUGEPAGE
   // Advice only: where it is refused, the block keeps small pages.
-  if (madvise(block, rounded, MADV_HUGEPAGE) == 0 && rounded > kHugePage &&
-      !faultsInFast(block)) {
+  if (madvise(block, rounded, MADV_HUGEPAGE) == 0 && rounded > kHugePage && !faultsInFast(block)) {
     madvise(block + kHugePage, rounded - kHugePage, MADV_NOHUGEPAGE);
   }
 #endif
