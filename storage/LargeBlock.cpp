@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,6 +33,21 @@ static_assert(sizeof(Header) <= kHeaderRoom);
 
 Header* headerOf(char* block) { return reinterpret_cast<Header*>(block - kHeaderRoom); }
 
+// Whether the first page of `block`, written now, faulted in within
+// kSlowHugePageNanos: a huge page the kernel holds takes some 0.1 ms to
+// clear, one that a virtual machine's host has taken back 4-7 ms.
+bool faultsInFast(char* block) {
+  constexpr int64_t kSlowHugePageNanos = 1000000;
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  *static_cast<volatile char*>(block) = 0;
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  const int64_t nanos = (int64_t{after.tv_sec} - before.tv_sec) * 1000000000 +
+                        (int64_t{after.tv_nsec} - before.tv_nsec);
+  return nanos <= kSlowHugePageNanos;
+}
+
 // Maps a block of its own, aligned to kHugePage, with one small page before
 // it for the header; the rest of the mapping made for the alignment is
 // unmapped at once. Unmapping it when freed gives the address space back.
@@ -60,7 +76,9 @@ char* mapHugeBlock(size_t bytes) {
   }
 #ifdef MADV_HUGEPAGE
   // Advice only: where it is refused, the block keeps small pages.
-  madvise(block, rounded, MADV_HUGEPAGE);
+  if (madvise(block, rounded, MADV_HUGEPAGE) == 0 && rounded > kHugePage && !faultsInFast(block)) {
+    madvise(block + kHugePage, rounded - kHugePage, MADV_NOHUGEPAGE);
+  }
 #endif
   *headerOf(block) = Header{start, rounded + page};
   return block;

@@ -23,6 +23,19 @@ namespace internal {
 // 0.066 s, 3,920 page faults against 20,200, for a peak of 76.4 MiB against
 // 70.1 MiB. `bench/shell_vs_sqlite.sh --baseline OTHER_BUILD build/release`
 // races two builds the same way.
+//
+// A huge page can also cost more than small ones: a virtual machine that
+// hands its free memory back to its host (free page reporting) gets a huge
+// page back at 4-7 ms, against 0.1 ms for one it still holds and a steady
+// 0.5-1 ms a MiB for small pages, which it takes from the smaller free pieces
+// that it keeps. So the first huge page of each block is written and timed
+// as the block is mapped; past 1 ms, the rest of the block takes small
+// pages. On the 10M INSERTs of the three workloads of bench/shell_vs_sqlite.sh
+// --large (pinned, alternating with a build that advises every block, best
+// of 5 in 3 batches), system time went from 0.10-1.66 s a run to 0.06-0.76 s,
+// and the best time of the slowest batch from 2.00, 1.24 and 2.06 s to 1.50,
+// 1.12 and 1.57 s; the 1M runs and bench/Algebra_bench, whose blocks come
+// back hot, stayed as they were.
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Throws std::bad_alloc when there is no memory.

@@ -2,15 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using dbshell::internal::allocateBlock;
 using dbshell::internal::BlockFree;
 using dbshell::internal::kHugePage;
 
 namespace {
+
+size_t virtualKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      size_t kib = 0;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
 
 // Blocks of either kind hold every byte asked for; huge-page blocks start on
 // a huge-page boundary, as the kernel's advice needs.
@@ -28,6 +45,19 @@ TEST(LargeBlockTest, BlocksHoldTheirBytesAndHugePageBlocksAreAligned) {
       EXPECT_EQ(block[bytes - 1], 'x');
     }
   }
+}
+
+// Freeing a huge-page block gives its address space back at once, whether
+// the block kept its huge pages or took small ones after its first.
+TEST(LargeBlockTest, FreeingAHugePageBlockUnmapsIt) {
+  constexpr size_t kBytes = size_t{64} << 20;
+  const size_t before = virtualKiB();
+  ASSERT_GT(before, 0U);
+  std::unique_ptr<char[], BlockFree> block(allocateBlock(kBytes, true));
+  std::memset(block.get(), 'x', kBytes);
+  EXPECT_GE(virtualKiB(), before + kBytes / 1024);
+  block.reset();
+  EXPECT_LT(virtualKiB(), before + kBytes / 1024 / 2);
 }
 
 }  // namespace
