@@ -96,6 +96,11 @@ writing_output() {
 # again.
 interrupted=0
 for ((attempt = 1; attempt <= 20 && !interrupted; ++attempt)); do
+  # Each attempt counts on a cleared history: a whole listing is some 20,100
+  # lines, and two of them would push the prompts counted out of tmux's
+  # history of 50,000.
+  tmux_ clear-history -t "$target"
+  prompts=$(prompt_count)
   shown_before=$(count_lines "${kPrompt}SHOW Wide ;")
   type_text 'SHOW Wide ;'
   wait_until "the typed SHOW" has_lines "${kPrompt}SHOW Wide ;" $((shown_before + 1))
