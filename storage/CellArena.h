@@ -118,14 +118,9 @@ class DBSHELL_EXPORT CellArena {
     internal::prefetch(chunks_[index >> kChunkShift].lowOffsets() + (index & (kChunkCells - 1)));
   }
 
-  // Asks the processor for the text of cell `index`, its first and its last
-  // byte (a short cell may cross a cache line), ahead of reading it.
+  // Asks the processor for the text of cell `index`, ahead of reading it.
   // REQUIRES: index < size().
-  void prefetchText(size_t index) const {
-    const std::string_view cell = at(index);
-    internal::prefetch(cell.data());
-    internal::prefetch(cell.empty() ? cell.data() : cell.data() + cell.size() - 1);
-  }
+  void prefetchText(size_t index) const { internal::prefetchText(at(index)); }
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
@@ -15,6 +17,13 @@ inline void prefetch(const void* address) {
   // calls dropped whole. An empty step it must keep, given the address,
   // keeps them.
   asm volatile("" : : "r"(address));
+}
+
+// Asks for the first and the last byte of `text`: a short text may cross a
+// cache line.
+inline void prefetchText(std::string_view text) {
+  prefetch(text.data());
+  prefetch(text.empty() ? text.data() : text.data() + text.size() - 1);
 }
 
 }  // namespace internal
