@@ -203,7 +203,8 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
 }
 
 // Starts on a cache line, as appendCopies.
-[[gnu::aligned(64)]] void CellArena::appendRange(const CellArena& source, size_t from, size_t count) {
+[[gnu::aligned(64)]] void CellArena::appendRange(const CellArena& source, size_t from,
+                                                 size_t count) {
   const size_t before = size();
   try {
     reserve(count);
