@@ -23,7 +23,11 @@ bool sameText(std::string_view cell, std::string_view value) {
   }
   const char* a = cell.data();
   const char* b = value.data();
-  return a[0] == b[0] && a[size - 1] == b[size - 1] && std::memcmp(a, b, size) == 0;
+  if (a[0] != b[0] || a[size - 1] != b[size - 1]) {
+    return false;
+  }
+  // One or two characters are compared whole by now.
+  return size <= 2 || std::memcmp(a + 1, b + 1, size - 2) == 0;
 }
 
 }  // namespace

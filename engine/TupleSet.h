@@ -44,7 +44,7 @@ class TupleSet {
     const uint32_t id = static_cast<uint32_t>(entry) - 1;
     for (size_t j = 0; j < first_.size(); ++j) {
       if (characters) {
-        prefetch(cell(id, j).data());
+        prefetchText(cell(id, j));
       } else {
         prefetchEnd(id, j);
       }

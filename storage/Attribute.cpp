@@ -82,6 +82,9 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
   const int size = source.getSize();
   try {
     // Runs of consecutive positions are copied as ranges, the text in bulk.
+    // Single cells lie apart in the source, each its own cache miss: their
+    // text is asked for some positions ahead, so that the misses overlap.
+    constexpr size_t kAhead = 32;
     size_t k = 0;
     while (k < positions.size()) {
       const int first = positions[k];
@@ -96,6 +99,12 @@ void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& posi
         ++run;
       }
       if (run == 1) {
+        if (k + kAhead < positions.size()) {
+          const int ahead = positions[k + kAhead];
+          if (ahead >= 0 && ahead < size) {
+            source.values_->prefetchText(static_cast<size_t>(ahead));
+          }
+        }
         values.append(source.values_->at(static_cast<size_t>(first)));
       } else {
         values.appendRange(*source.values_, static_cast<size_t>(first), run);

@@ -144,7 +144,11 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
   return position;
 }
 
-void CellArena::appendCopies(std::string_view cell, size_t count) {
+// The bulk appends start on a cache line, so that their inner loops lie the
+// same way whatever code comes before them: BM_Product/1000000 of
+// bench/Algebra_bench moved by 10% between builds whose code differed only
+// in where these functions began.
+[[gnu::aligned(64)]] void CellArena::appendCopies(std::string_view cell, size_t count) {
   const size_t before = size();
   try {
     reserve(count);
@@ -198,7 +202,9 @@ void CellArena::appendCopies(std::string_view cell, size_t count) {
   }
 }
 
-void CellArena::appendRange(const CellArena& source, size_t from, size_t count) {
+// Starts on a cache line, as appendCopies.
+[[gnu::aligned(64)]] void CellArena::appendRange(const CellArena& source, size_t from,
+                                                 size_t count) {
   const size_t before = size();
   try {
     reserve(count);

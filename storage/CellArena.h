@@ -118,6 +118,10 @@ class DBSHELL_EXPORT CellArena {
     internal::prefetch(chunks_[index >> kChunkShift].lowOffsets() + (index & (kChunkCells - 1)));
   }
 
+  // Asks the processor for the text of cell `index`, ahead of reading it.
+  // REQUIRES: index < size().
+  void prefetchText(size_t index) const { internal::prefetchText(at(index)); }
+
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
     const size_t k = size_ & (kChunkCells - 1);

@@ -66,6 +66,25 @@ TEST(ConditionTest, KeepsExactlyTheEqualTuplesInOrder) {
   EXPECT_EQ(tuplesOf(table), tuplesOf(sample()));
 }
 
+// Cells that share the value's size and its first and last characters
+// differ from it only inside: every character between must be compared.
+TEST(ConditionTest, CellsAlikeAtBothEndsAreComparedWhole) {
+  const std::vector<std::string> cells = {"a",    "b",    "ab",    "aa",   "bb",   "acb",
+                                          "aXb",  "abb",  "aab",   "abcd", "aXcd", "abXd",
+                                          "abcX", "Xbcd", "abcde", "abXde"};
+  std::vector<Tuple> rows;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    rows.push_back({cells[i], std::to_string(i)});
+  }
+  const Relation table =
+      makeTable("t", {Attribute("s", "VARCHAR", false, 8), Attribute("n", "INTEGER", false)}, rows);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE("s = \"" + cells[i] + "\"");
+    const Relation result = equality("s", cells[i], table);
+    EXPECT_EQ(tuplesOf(result), (std::vector<Tuple>{{cells[i], std::to_string(i)}}));
+  }
+}
+
 TEST(ConditionTest, FirstColumnOfTheNameDecides) {
   // The third column is also named k; its "5" cells must not be selected.
   Relation result = equality("k", "5", sample());
