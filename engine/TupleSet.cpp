@@ -44,9 +44,13 @@ std::vector<uint64_t> tupleHashes(const Relation& table, int count) {
 }
 
 TupleSet::TupleSet(const Relation& first, const Relation& second, size_t capacity)
-    : first_(first.columns()),
-      second_(second.columns()),
-      firstCount_(static_cast<uint32_t>(first.tupleCount())) {
+    : firstCount_(static_cast<uint32_t>(first.tupleCount())) {
+  for (const Attribute& column : first.columns()) {
+    first_.push_back(column.cells());
+  }
+  for (const Attribute& column : second.columns()) {
+    second_.push_back(column.cells());
+  }
   size_t slots = 16;
   while (slots < 2 * capacity) {
     slots *= 2;

@@ -7,6 +7,7 @@
 
 #include "../storage/Prefetch.h"
 #include "../storage/Relation.h"
+#include "../storage/SameBytes.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -70,29 +71,31 @@ class TupleSet {
  private:
   bool equal(uint32_t a, uint32_t b) const {
     for (size_t j = 0; j < first_.size(); ++j) {
-      if (cell(a, j) != cell(b, j)) {
+      if (!sameBytes(cell(a, j), cell(b, j))) {
         return false;
       }
     }
     return true;
   }
+  // Ids are below the two tables' tuple counts, so every index is in range.
   std::string_view cell(uint32_t id, size_t column) const {
     if (id < firstCount_) {
-      return first_[column].cellAt(static_cast<int>(id));
+      return first_[column][id];
     }
-    return second_[column].cellAt(static_cast<int>(id - firstCount_));
+    return second_[column][id - firstCount_];
   }
   // Asks for where the cell's bytes are recorded, ahead of reading them.
   void prefetchEnd(uint32_t id, size_t column) const {
     if (id < firstCount_) {
-      first_[column].prefetchCell(static_cast<int>(id));
+      first_[column].prefetch(id);
     } else {
-      second_[column].prefetchCell(static_cast<int>(id - firstCount_));
+      second_[column].prefetch(id - firstCount_);
     }
   }
 
-  const std::vector<Attribute>& first_;
-  const std::vector<Attribute>& second_;
+  // The cells of each table, column by column.
+  std::vector<CellRange> first_;
+  std::vector<CellRange> second_;
   uint32_t firstCount_;
   std::vector<uint64_t> slots_;
   size_t mask_ = 0;

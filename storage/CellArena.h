@@ -362,6 +362,9 @@ class CellRange {
   bool empty() const { return size() == 0; }
   // REQUIRES: index < size().
   std::string_view operator[](size_t index) const { return arena_->at(index); }
+  // Asks for what operator[](index) reads first (see CellArena::prefetch).
+  // REQUIRES: index < size().
+  void prefetch(size_t index) const { arena_->prefetch(index); }
   // Calls visit(index, cell) for every cell, in order.
   template <typename Visit>
   void forEach(Visit&& visit) const {
