@@ -6,13 +6,13 @@
 #include <malloc.h>
 
 #include <cstddef>
-#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "storage/Attribute.h"
+#include "tests/support/Process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DB_UNDER_ASAN 1
@@ -64,22 +64,6 @@ size_t bytesInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
 #endif
-}
-
-// The virtual size of the process in KiB, from /proc/self/status; unused
-// under AddressSanitizer, whose allocator keeps freed memory mapped.
-[[maybe_unused]] size_t virtualKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmSize:") {
-      size_t kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
 }
 
 std::vector<std::string> contents(const Attribute& column) { return column.getValues(); }

@@ -5,29 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <string>
+
+#include "tests/support/Process.h"
 
 using dbshell::internal::allocateBlock;
 using dbshell::internal::BlockFree;
 using dbshell::internal::kHugePage;
 
 namespace {
-
-size_t virtualKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmSize:") {
-      size_t kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
 
 // Blocks of either kind hold every byte asked for; huge-page blocks start on
 // a huge-page boundary, as the kernel's advice needs.
