@@ -35,7 +35,12 @@ namespace internal {
 // of 5 in 3 batches), system time went from 0.10-1.66 s a run to 0.06-0.76 s,
 // and the best time of the slowest batch from 2.00, 1.24 and 2.06 s to 1.50,
 // 1.12 and 1.57 s; the 1M runs and bench/Algebra_bench, whose blocks come
-// back hot, stayed as they were.
+// back hot, stayed as they were. With other processes busy, the first huge
+// page comes hot more often than the rest (system time 0.38-0.97 s, against
+// 0.19-1.22 s with every block advised and 0.24-0.59 s with small pages
+// only). Small pages only, or huge pages only for memory unmapped moments
+// before, were tried and left: they slowed reads of the tables they held
+// (BM_Selection by some 8%) and gained nothing steady on the 10M runs.
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Throws std::bad_alloc when there is no memory.
