@@ -38,9 +38,11 @@ namespace internal {
 // back hot, stayed as they were. With other processes busy, the first huge
 // page comes hot more often than the rest (system time 0.38-0.97 s, against
 // 0.19-1.22 s with every block advised and 0.24-0.59 s with small pages
-// only). Small pages only, or huge pages only for memory unmapped moments
-// before, were tried and left: they slowed reads of the tables they held
-// (BM_Selection by some 8%) and gained nothing steady on the 10M runs.
+// only). Two other policies were tried and left, for they gained nothing
+// steady on the 10M runs: small pages only, with which each result of
+// BM_Product faults fresh pages in (2.5 times as slow), and huge pages only
+// for memory unmapped moments before, with which a table grown on small
+// pages reads slower (BM_Selection by some 8%).
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Throws std::bad_alloc when there is no memory.
