@@ -36,7 +36,7 @@ namespace internal {
 // and the best time of the slowest batch from 2.00, 1.24 and 2.06 s to 1.50,
 // 1.12 and 1.57 s; the 1M runs and bench/Algebra_bench, whose blocks come
 // back hot, stayed as they were. With other processes busy, the first huge
-// page comes hot more often than the rest (system time 0.38-0.97 s, against
+// page comes hot more often than the rest (system time 0.19-0.97 s, against
 // 0.19-1.22 s with every block advised and 0.24-0.59 s with small pages
 // only). Two other policies were tried and left, for they gained nothing
 // steady on the 10M runs: small pages only, with which each result of
