@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
@@ -111,30 +113,6 @@ inline unsigned countBits(uint64_t bits) {
 #endif
 }
 
-// Copies the `size` bytes at `in` to `out`, with two loads and two stores
-// that may overlap, no call: the tokens of a line are short. Reads and
-// writes nothing outside either range.
-// REQUIRES: size <= 16.
-inline void copyShort(char* out, const char* in, size_t size) {
-  const auto move = [&]<typename Word>(Word) {
-    Word head;
-    Word tail;
-    std::memcpy(&head, in, sizeof head);
-    std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
-    std::memcpy(out, &head, sizeof head);
-    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
-  };
-  if (size >= 8) {
-    move(uint64_t{});
-  } else if (size >= 4) {
-    move(uint32_t{});
-  } else if (size > 0) {
-    out[0] = in[0];
-    out[size / 2] = in[size / 2];
-    out[size - 1] = in[size - 1];
-  }
-}
-
 // Splits `line` into tokens, in order, calling onBlock(total) for each
 // 64-byte block with the number of tokens that start in the line up to the
 // block's end, before onToken(start, stop) for each token that ends in the
@@ -228,7 +206,7 @@ char* writeEcho(std::string_view line, TokenViews& tokens, char* out) {
         } else if (size > kCopySlack) {
           std::memcpy(out, start, size);
         } else {
-          copyShort(out, start, size);
+          copyShortBytes(out, start, size);
         }
         out += size;
         out[0] = ' ';

@@ -11,6 +11,7 @@
 #include "Export.h"
 #include "LargeBlock.h"
 #include "Prefetch.h"
+#include "SameBytes.h"
 
 namespace dbshell {
 inline namespace v2 {
@@ -238,35 +239,11 @@ class DBSHELL_EXPORT CellArena {
   // overlap each other, reading and writing no byte outside the two ranges,
   // in place of a call of memcpy.
   static void copyBytes(char* to, const char* from, size_t count) {
-    if (count >= 8) {
-      if (count > 16) {
-        std::memcpy(to, from, count);
-        return;
-      }
-      moveBytes<8>(to, from, count);
-    } else if (count >= 4) {
-      moveBytes<4>(to, from, count);
-    } else if (count > 0) {
-      // One to three bytes: the first, the middle and the last.
-      const char first = from[0];
-      const char middle = from[count / 2];
-      const char last = from[count - 1];
-      to[0] = first;
-      to[count / 2] = middle;
-      to[count - 1] = last;
+    if (count > 16) {
+      std::memcpy(to, from, count);
+    } else {
+      copyShortBytes(to, from, count);
     }
-  }
-  // Copies the first and the last `kStep` bytes of `count`, both read
-  // before either is written.
-  // REQUIRES: kStep <= count <= 2 * kStep.
-  template <size_t kStep>
-  static void moveBytes(char* to, const char* from, size_t count) {
-    char head[kStep];
-    char tail[kStep];
-    std::memcpy(head, from, kStep);
-    std::memcpy(tail, from + count - kStep, kStep);
-    std::memcpy(to, head, kStep);
-    std::memcpy(to + count - kStep, tail, kStep);
   }
 
   // The position of the highest bit set in `value`.

@@ -8,6 +8,8 @@ namespace dbshell {
 inline namespace v2 {
 namespace internal {
 
+// Short byte compares and copies, inline, for the hot paths of a line.
+
 // Whether `a` and `b` hold the same bytes. Meant for the short texts of a
 // line's path (words, names, the pieces of a line): a few word compares, the
 // last ones overlapping those before, beat a call of memcmp there.
@@ -37,6 +39,35 @@ namespace internal {
     return same(0, uint32_t{}) && same(size - 4, uint32_t{});
   }
   return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
+}
+
+// Copies `count` bytes from `from` to `to`, which do not overlap, in two
+// fixed-size moves that may overlap each other, with no call of memcpy; every
+// byte is read before any is written, and no byte outside the two ranges is
+// touched. Meant, as sameBytes, for short texts.
+// REQUIRES: count <= 16.
+[[gnu::always_inline]] inline void copyShortBytes(char* to, const char* from, size_t count) {
+  const auto move = [to, from, count]<typename Word>(Word word) {
+    Word head = word;
+    Word tail = word;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+  };
+  if (count >= 8) {
+    move(uint64_t{});
+  } else if (count >= 4) {
+    move(uint32_t{});
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last.
+    const char first = from[0];
+    const char middle = from[count / 2];
+    const char last = from[count - 1];
+    to[0] = first;
+    to[count / 2] = middle;
+    to[count - 1] = last;
+  }
 }
 
 }  // namespace internal
