@@ -241,9 +241,9 @@ class DBSHELL_EXPORT CellArena {
   static void copyBytes(char* to, const char* from, size_t count) {
     if (count > 16) {
       std::memcpy(to, from, count);
-    } else {
-      copyShortBytes(to, from, count);
+      return;
     }
+    copyShortBytes(to, from, count);
   }
 
   // The position of the highest bit set in `value`.

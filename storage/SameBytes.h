@@ -41,24 +41,29 @@ namespace internal {
   return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
 }
 
+// Copies the first and the last `kStep` bytes of `count` from `from` to
+// `to`, both read before either is written.
+// REQUIRES: kStep <= count <= 2 * kStep.
+template <size_t kStep>
+inline void moveEnds(char* to, const char* from, size_t count) {
+  char head[kStep];
+  char tail[kStep];
+  std::memcpy(head, from, kStep);
+  std::memcpy(tail, from + count - kStep, kStep);
+  std::memcpy(to, head, kStep);
+  std::memcpy(to + count - kStep, tail, kStep);
+}
+
 // Copies `count` bytes from `from` to `to`, which do not overlap, in two
 // fixed-size moves that may overlap each other, with no call of memcpy; every
 // byte is read before any is written, and no byte outside the two ranges is
 // touched. Meant, as sameBytes, for short texts.
 // REQUIRES: count <= 16.
-[[gnu::always_inline]] inline void copyShortBytes(char* to, const char* from, size_t count) {
-  const auto move = [to, from, count]<typename Word>(Word word) {
-    Word head = word;
-    Word tail = word;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
-  };
+inline void copyShortBytes(char* to, const char* from, size_t count) {
   if (count >= 8) {
-    move(uint64_t{});
+    moveEnds<8>(to, from, count);
   } else if (count >= 4) {
-    move(uint32_t{});
+    moveEnds<4>(to, from, count);
   } else if (count > 0) {
     // One to three bytes: the first, the middle and the last.
     const char first = from[0];
