@@ -6,7 +6,8 @@
 #
 # usage: tools/setup.sh [--list] GROUP...
 #   shell   the shell and its libraries: the first command of the README
-#   tests   every test: the second command of the README (shell included)
+#   tests   every test: the second command of the README (shell included),
+#           the benchmarks' smoke runs of docs/BENCHMARKS.md among them
 #   debian  the Debian packages and their checks (dpkg-buildpackage)
 #   bench   bench/shell_vs_sqlite.sh and its chart
 #   ci      everything .ci/run uses
@@ -24,6 +25,7 @@ group_packages() {
     tests)
       group_packages shell
       echo libgtest-dev libsqlite3-dev libbenchmark-dev groff-base tmux abigail-tools
+      echo sqlite3 hyperfine jq time
       ;;
     debian)
       group_packages shell
@@ -33,7 +35,7 @@ group_packages() {
     ci)
       group_packages tests
       group_packages debian
-      echo sqlite3 hyperfine jq time clang libclang-rt-14-dev clang-format clang-tidy valgrind
+      echo clang libclang-rt-14-dev clang-format clang-tidy valgrind
       ;;
   esac
 }

@@ -200,7 +200,8 @@ TEST_F(FileReplaceTest, AFailureKeepsTheOldFileAndLeavesNothingBehind) {
     SCOPED_TRACE(row.name);
     const std::string path = at("keep.txt");
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    // The file of the case before, if there is one, made writable again.
+    chmod(path.c_str(), 0644);
     writeText(path, old);
     ASSERT_EQ(chmod(path.c_str(), row.fileMode), 0);
     ASSERT_EQ(chmod(folder_.c_str(), row.folderMode), 0);
