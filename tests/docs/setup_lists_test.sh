@@ -55,10 +55,11 @@ grep -qxF 'tools/setup.sh ci' "$source_dir/.ci/run" || fail ".ci/run does not ru
 if grep -qE 'apt-get install' "$source_dir/.ci/run"; then
   fail ".ci/run installs packages of its own, not through tools/setup.sh"
 fi
+ci=" $("$setup" --list ci | tr '\n' ' ') "
 for group in tests debian bench; do
   for package in $("$setup" --list "$group"); do
     [[ $package == gnuplot-nox ]] && continue # the chart is not drawn by CI
-    "$setup" --list ci | grep -qxF "$package" || fail "$package ($group) is not in tools/setup.sh ci"
+    [[ $ci == *" $package "* ]] || fail "$package ($group) is not in tools/setup.sh ci"
   done
 done
 ((failures == 0)) && echo "the install table, debian/control and .ci/run agree with tools/setup.sh"
