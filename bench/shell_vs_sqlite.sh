@@ -88,7 +88,7 @@
 # --publish              also copies the chart to docs/bench/shell_vs_sqlite.svg
 #                        and writes its caption (date, `nproc`, builds, the
 #                        figures) between the shell_vs_sqlite markers of
-#                        README.md; then commit both.
+#                        docs/BENCHMARKS.md; then commit both.
 # --smoke                N = 1000, one round of one run without warm-up, no
 #                        chart: a completion check for CI that also checks
 #                        the saved logs' line counts. Not a timed test.
@@ -811,7 +811,7 @@ if ((publish)); then
   mkdir -p "$repo/docs/bench"
   cp "$out/shell_vs_sqlite.svg" "$repo/docs/bench/shell_vs_sqlite.svg"
   {
-    echo "![dbshell against sqlite3: time and peak memory against N](docs/bench/shell_vs_sqlite.svg)"
+    echo "![dbshell against sqlite3: time and peak memory against N](bench/shell_vs_sqlite.svg)"
     echo
     echo "Measured on $(date +%Y-%m-%d) on a machine with $(nproc) cores (\`nproc\`), every command"
     echo "pinned to one, by \`bench/shell_vs_sqlite.sh --publish\`: dbshell ${shell_label%% *}$([[ -n $baseline ]] && echo ", the baseline ${baseline_label%% *}")"
@@ -834,14 +834,15 @@ if ((publish)); then
   } >"$out/caption.md"
   begin='<!-- shell_vs_sqlite: begin, written by bench/shell_vs_sqlite.sh --publish -->'
   end='<!-- shell_vs_sqlite: end -->'
-  if ! grep -qxF "$begin" "$repo/README.md" || ! grep -qxF "$end" "$repo/README.md"; then
-    echo "README.md lacks the lines $begin and $end" >&2
+  guide=$repo/docs/BENCHMARKS.md
+  if ! grep -qxF "$begin" "$guide" || ! grep -qxF "$end" "$guide"; then
+    echo "docs/BENCHMARKS.md lacks the lines $begin and $end" >&2
     exit 1
   fi
   awk -v begin="$begin" -v end="$end" -v caption="$out/caption.md" '
     $0 == begin { print; while ((getline line < caption) > 0) print line; skip = 1; next }
     $0 == end { skip = 0 }
-    !skip' "$repo/README.md" >"$tmp/README.md"
-  cp "$tmp/README.md" "$repo/README.md"
-  echo "published: docs/bench/shell_vs_sqlite.svg and its caption in README.md"
+    !skip' "$guide" >"$tmp/BENCHMARKS.md"
+  cp "$tmp/BENCHMARKS.md" "$guide"
+  echo "published: docs/bench/shell_vs_sqlite.svg and its caption in docs/BENCHMARKS.md"
 fi

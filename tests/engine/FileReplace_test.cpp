@@ -105,7 +105,7 @@ class FileReplaceTest : public testing::Test {
     std::string pattern = testing::TempDir() + "FileReplaceTest.XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    chmod(folder_.c_str(), 0755);
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
   }
   void TearDown() override {
     chmod(folder_.c_str(), 0755);
@@ -119,7 +119,7 @@ class FileReplaceTest : public testing::Test {
 TEST_F(FileReplaceTest, ReplacesARegularFileAndKeepsItsMode) {
   const std::string path = at("log.txt");
   writeText(path, "an older and longer text\nthat must go\n");
-  chmod(path.c_str(), 0640);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   // Root can give the file to another user, whose file it stays.
   const bool givenAway = geteuid() == 0 && chown(path.c_str(), 65534, 65534) == 0;
   struct stat before {};
@@ -186,7 +186,9 @@ TEST_F(FileReplaceTest, AFailureKeepsTheOldFileAndLeavesNothingBehind) {
       {"the file size limit is reached", false, 0644, 0755,
        [&big](const std::string& path) {
          const rlimit limit{4096, 4096};
-         setrlimit(RLIMIT_FSIZE, &limit);
+         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+           std::abort();
+         }
          return replaceFile(path, writing(big));
        }},
       {"the folder may not be written", true, 0666, 0555,
@@ -197,11 +199,12 @@ TEST_F(FileReplaceTest, AFailureKeepsTheOldFileAndLeavesNothingBehind) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     const std::string path = at("keep.txt");
-    chmod(folder_.c_str(), 0755);
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    // The file of the case before, if there is one, made writable again.
     chmod(path.c_str(), 0644);
     writeText(path, old);
-    chmod(path.c_str(), row.fileMode);
-    chmod(folder_.c_str(), row.folderMode);
+    ASSERT_EQ(chmod(path.c_str(), row.fileMode), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), row.folderMode), 0);
     const int status =
         inChild([&row, &path] { return row.replace(path) ? 1 : 0; }, row.unprivileged);
     chmod(folder_.c_str(), 0755);
@@ -229,10 +232,10 @@ TEST_F(FileReplaceTest, AWriterThatThrowsLeavesNothingBehind) {
 
 TEST_F(FileReplaceTest, NamesThatCannotBeWrittenFailAndCreateNothing) {
   fs::create_directory(at("folder"));
-  symlink("/dev/full", at("full.txt").c_str());
-  symlink("loop-b", at("loop-a").c_str());
-  symlink("loop-a", at("loop-b").c_str());
-  mkfifo(at("fifo").c_str(), 0644);
+  ASSERT_EQ(symlink("/dev/full", at("full.txt").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b", at("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", at("loop-b").c_str()), 0);
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
   const std::set<std::string> before = entries(folder_);
   const std::string cases[] = {
       at("missing/log.txt"),        // a folder that does not exist
@@ -259,10 +262,10 @@ TEST_F(FileReplaceTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
   fs::create_directory(at("real"));
   fs::create_directory(at("links"));
   writeText(at("real/log.txt"), "old and long\n");
-  chmod(at("real/log.txt").c_str(), 0600);
+  ASSERT_EQ(chmod(at("real/log.txt").c_str(), 0600), 0);
   // A relative link read from its own folder, and a link to that link.
-  symlink("../real/log.txt", at("links/near.txt").c_str());
-  symlink(at("links/near.txt").c_str(), at("far.txt").c_str());
+  ASSERT_EQ(symlink("../real/log.txt", at("links/near.txt").c_str()), 0);
+  ASSERT_EQ(symlink(at("links/near.txt").c_str(), at("far.txt").c_str()), 0);
 
   ASSERT_TRUE(replaceFile(at("far.txt"), writing("new\n")));
   EXPECT_EQ(fileText(at("real/log.txt")), "new\n");
@@ -273,19 +276,19 @@ TEST_F(FileReplaceTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
   EXPECT_EQ(entries(at("links")), std::set<std::string>{"near.txt"});
 
   // A link to nothing yet gets the file it names.
-  symlink("later.txt", at("links/dangling.txt").c_str());
+  ASSERT_EQ(symlink("later.txt", at("links/dangling.txt").c_str()), 0);
   ASSERT_TRUE(replaceFile(at("links/dangling.txt"), writing("first\n")));
   EXPECT_TRUE(S_ISLNK(modeOf(at("links/dangling.txt"))));
   EXPECT_EQ(fileText(at("links/later.txt")), "first\n");
 }
 
 TEST_F(FileReplaceTest, DevicesAndFifosAreWrittenInPlace) {
-  symlink("/dev/null", at("null.txt").c_str());
+  ASSERT_EQ(symlink("/dev/null", at("null.txt").c_str()), 0);
   EXPECT_TRUE(replaceFile(at("null.txt"), writing("gone\n")));
   EXPECT_TRUE(S_ISLNK(modeOf(at("null.txt"))));
 
   const std::string fifo = at("fifo.txt");
-  mkfifo(fifo.c_str(), 0644);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   EXPECT_TRUE(replaceFile(fifo, writing("through the fifo\n")));
@@ -353,7 +356,9 @@ TEST_F(FileReplaceTest, AFailedSaveKeepsTheEarlierSave) {
   }
   const int status = inChild([&] {
     const rlimit limit{1 << 16, 1 << 16};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return 2;
+    }
     CapturedStdout captured;
     engine.save(name);
     return captured.take() == "Failure to save: could not write the file " + name + ".txt.\n" ? 0
@@ -446,7 +451,7 @@ class LoggedReplaceTest : public FileReplaceTest {
 TEST_F(LoggedReplaceTest, CreatesTheNewFilePrivateAndSyncsItThenRenamesThenSyncsTheFolder) {
   const std::string path = at("log.txt");
   writeText(path, "old\n");
-  chmod(path.c_str(), 0644);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   ASSERT_TRUE(replaceFile(path, writing("new\n")));
   EXPECT_EQ(fileText(path), "new\n");
   EXPECT_EQ(modeOf(path) & 07777, 0644U);

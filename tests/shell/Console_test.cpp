@@ -33,6 +33,11 @@ class Console {
       if (!folder.empty() && chdir(folder.c_str()) != 0) {
         _exit(126);
       }
+      // The sequences awaited are xterm's; the caller's TERM (dumb, or none)
+      // would turn the editor off.
+      if (setenv("TERM", "xterm", 1) != 0) {
+        _exit(125);
+      }
       execl(DBSHELL_PATH, DBSHELL_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -11,6 +11,9 @@
 # HAVE_EDITOR is true when the shell was built with its line editor. Without
 # it, or without tmux, the test exits 77 (skipped).
 set -uo pipefail
+# The wide and combining characters below are written as $'\u...', which
+# bash turns into UTF-8 only under a UTF-8 locale, whatever the caller's.
+export LC_ALL=C.UTF-8
 
 readonly kTimeoutSeconds=10
 # shellcheck source=tests/terminal/tmux_support.sh
