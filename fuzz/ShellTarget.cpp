@@ -967,12 +967,18 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
       // The tables may be anything now: what a statement does is unknown.
       line.effect = Effect::kUnknown;
     }
+    // Only INSERTs and lines that are no statement repeat many times: a
+    // SAVE or a SHOW costs as much as the log or the table, and so would a
+    // repeat of it, squared. A failure is armed for the last copy alone.
+    if (line.effect != Effect::kInsert && line.effect != Effect::kNone) {
+      repeat = std::min<size_t>(repeat, 4);
+    }
     for (size_t copy = 0; copy < repeat && going; ++copy) {
       Line copied = line;
       if (numbered) {
         number(copied, copy);
       }
-      going = runLine(session, copied, in, armed);
+      going = runLine(session, copied, in, armed && copy + 1 == repeat);
     }
   }
   checkState(session);
