@@ -68,43 +68,56 @@ namespace {
 // new, the large-block hooks and the system-call table; only the thread
 // that runs the session is counted (a FIFO's reader runs beside it).
 
-thread_local bool onSessionThread = false;
-long allocationsLeft = 0;  // > 0: the allocation that brings it to 0 fails
-bool allocationFailed = false;
+enum Call { kOpen, kWrite, kPoll, kFsync, kFchown, kFchmod, kRename, kClose, kCalls };
+
+struct Injection {
+  long allocationsLeft = 0;  // > 0: the allocation that brings it to 0 fails
+  bool allocationFailed = false;
+  int failingCall = -1;
+  long callsLeft = 0;  // > 0: the call that brings it to 0 fails
+  int failingErrno = EIO;
+  bool callFailed = false;
+};
+
+Injection& injection() {
+  static Injection state;
+  return state;
+}
+
+bool& onSessionThread() {
+  thread_local bool session = false;
+  return session;
+}
 
 bool allocationFails() {
-  if (!onSessionThread || allocationsLeft <= 0) {
+  Injection& now = injection();
+  if (!onSessionThread() || now.allocationsLeft <= 0) {
     return false;
   }
-  if (--allocationsLeft == 0) {
-    allocationFailed = true;
+  if (--now.allocationsLeft == 0) {
+    now.allocationFailed = true;
     return true;
   }
   return false;
 }
 
-enum Call { kOpen, kWrite, kPoll, kFsync, kFchown, kFchmod, kRename, kClose, kCalls };
-int failingCall = -1;
-long callsLeft = 0;
-int failingErrno = EIO;
-bool callFailed = false;
-
 bool callFails(Call call) {
-  if (!onSessionThread || call != failingCall || callsLeft <= 0) {
+  Injection& now = injection();
+  if (!onSessionThread() || call != now.failingCall || now.callsLeft <= 0) {
     return false;
   }
-  if (--callsLeft == 0) {
-    callFailed = true;
-    errno = failingErrno;
+  if (--now.callsLeft == 0) {
+    now.callFailed = true;
+    errno = now.failingErrno;
     return true;
   }
   return false;
 }
 
 void disarm() {
-  allocationsLeft = 0;
-  callsLeft = 0;
-  failingCall = -1;
+  injection().allocationsLeft = 0;
+  injection().callsLeft = 0;
+  injection().failingCall = -1;
 }
 
 using dbshell::internal::realSystemCalls;
@@ -124,7 +137,9 @@ const SystemCalls kCountedCalls = {
     [](int fd, uid_t owner, gid_t group) {
       return callFails(kFchown) ? -1 : realSystemCalls().fchown(fd, owner, group);
     },
-    [](int fd, mode_t mode) { return callFails(kFchmod) ? -1 : realSystemCalls().fchmod(fd, mode); },
+    [](int fd, mode_t mode) {
+      return callFails(kFchmod) ? -1 : realSystemCalls().fchmod(fd, mode);
+    },
     [](const char* from, const char* to) {
       return callFails(kRename) ? -1 : realSystemCalls().rename(from, to);
     },
@@ -253,8 +268,8 @@ class Capture : public std::streambuf {
 };
 
 Capture& capture() {
-  static Capture* const buffer = new Capture;
-  return *buffer;
+  static Capture buffer;
+  return buffer;
 }
 
 // ---------------------------------------------------------------------------
@@ -387,12 +402,12 @@ enum class Prepared { kAsLeft, kAbsent, kFile, kLink, kDanglingLink, kFifo, kFol
 
 // What the model expects of a line.
 enum class Effect {
-  kNone,        // only logged
-  kCreate,      // adds `table`
-  kInsert,      // appends `row` to the tables named `table.name`
-  kSave,        // writes the log to `file`
-  kEnd,         // ends the run with `status`
-  kUnknown,     // a wild line: anything but the log may change
+  kNone,     // only logged
+  kCreate,   // adds `table`
+  kInsert,   // appends `row` to the tables named `table.name`
+  kSave,     // writes the log to `file`
+  kEnd,      // ends the run with `status`
+  kUnknown,  // a wild line: anything but the log may change
 };
 
 struct Line {
@@ -432,7 +447,10 @@ Line createLine(ByteReader& in) {
       type = "VARCHAR(" + std::to_string(lengths[kind / 3 % 4]) + ")";
     }
     const std::string name = "c" + std::to_string(c);
-    line.text += (c == 0 ? " " : " , ") + name + " " + type;
+    line.text += c == 0 ? " " : " , ";
+    line.text += name;
+    line.text += ' ';
+    line.text += type;
     line.table.columns.push_back({name, type, {}});
   }
   line.text += " )";
@@ -507,7 +525,8 @@ Line insertLine(ByteReader& in, const Model& model) {
 // small, so that no command word can appear, repeated to `size`.
 Line plainLine(ByteReader& in) {
   Line line;
-  const size_t size = in.next() % 2 == 0 ? in.next() % 40 : in.next() * (kShellLimits.longestPlainLine / 255 + 1);
+  const size_t size =
+      in.next() % 2 == 0 ? in.next() % 40 : in.next() * (kShellLimits.longestPlainLine / 255 + 1);
   const std::string_view seed = in.take(1 + in.next() % 16);
   for (size_t i = 0; i < size && !seed.empty(); ++i) {
     char c = seed[i % seed.size()];
@@ -651,7 +670,7 @@ void prepare(SaveTarget& target, ByteReader& in) {
   std::error_code ignored;
   std::filesystem::remove_all(target.path, ignored);
   const auto writeOld = [&](const std::string& path) {
-    const std::string bytes = "old " + path + "\n" + std::string(choice, 'o');
+    std::string bytes = "old " + path + "\n" + std::string(choice, 'o');
     std::ofstream(path, std::ios::binary) << bytes;
     return bytes;
   };
@@ -661,7 +680,10 @@ void prepare(SaveTarget& target, ByteReader& in) {
       break;
     case Prepared::kFile: {
       writeOld(target.path);
-      const auto mode = static_cast<mode_t>((in.next() << 4 | in.next()) & 07777);
+      // Any bits, but readable by its owner, so that the checks can read it.
+      const unsigned high = in.next();
+      const unsigned low = in.next();
+      const auto mode = static_cast<mode_t>(((high << 8 | low) & 07777) | 0400);
       ::chmod(target.path.c_str(), mode);
       break;
     }
@@ -846,14 +868,15 @@ void checkState(Session& session) {
 
 // Arms the failure that the input chooses for the next line.
 void arm(ByteReader& in) {
+  Injection& now = injection();
   const uint8_t how = in.next();
   if (how % 2 == 0) {
-    allocationsLeft = 1 + in.next() + (how / 2 % 8) * 256;
+    now.allocationsLeft = 1 + in.next() + (how / 2 % 8) * 256;
   } else {
-    failingCall = how / 2 % kCalls;
-    callsLeft = 1 + in.next() % 8;
+    now.failingCall = how / 2 % kCalls;
+    now.callsLeft = 1 + in.next() % 8;
     const int errors[] = {EIO, ENOSPC, EACCES, EDQUOT, EINTR, EAGAIN};
-    failingErrno = errors[in.next() % std::size(errors)];
+    now.failingErrno = errors[in.next() % std::size(errors)];
   }
 }
 
@@ -870,30 +893,29 @@ bool runLine(Session& session, Line& line, ByteReader& in, bool armed) {
     prepare(*target, in);
     before = stateOf(target->written());
   }
-  allocationFailed = false;
-  callFailed = false;
+  injection().allocationFailed = false;
+  injection().callFailed = false;
   if (armed) {
     arm(in);
     session.armedOnce = true;
   }
   const size_t printedFrom = capture().mark();
   const bool lostBefore = capture().lost();
-  onSessionThread = true;
+  onSessionThread() = true;
   const Outcome outcome = feed(session, line.text);
-  onSessionThread = false;
+  onSessionThread() = false;
   disarm();
   std::cout.clear();
-  const bool injected = allocationFailed || callFailed;
+  const bool injected = injection().allocationFailed || injection().callFailed;
   Said failedSave = Said::kUnknown;
   if (!lostBefore && !capture().lost()) {
-    failedSave = capture().holdsSince(printedFrom, "Failure to save: could not write")
-                     ? Said::kYes
-                     : Said::kNo;
+    failedSave = capture().holdsSince(printedFrom, "Failure to save: could not write") ? Said::kYes
+                                                                                       : Said::kNo;
   }
   const std::string saved = model.log + line.text + "\n";
 
   if (outcome == Outcome::kRefused) {
-    expect(allocationFailed, "a line was refused with no allocation failed");
+    expect(injection().allocationFailed, "a line was refused with no allocation failed");
     // The statement changed nothing: the model is the snapshot before it.
     // Its SAVE may have been done before the failure, or not at all.
     if (target != nullptr) {
@@ -922,7 +944,9 @@ bool runLine(Session& session, Line& line, ByteReader& in, bool armed) {
   return true;
 }
 
-bool isText(uint8_t first) { return (first >= 0x20 && first < 0x7f) || first == '\n' || first == '\t'; }
+bool isText(uint8_t first) {
+  return (first >= 0x20 && first < 0x7f) || first == '\n' || first == '\t';
+}
 
 // Runs the session the input describes by one path; returns, when wild
 // lines left the tables unknown and no failure was injected, what the other
@@ -970,9 +994,12 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
     // Only INSERTs and lines that are no statement repeat many times: a
     // SAVE or a SHOW costs as much as the log or the table, and so would a
     // repeat of it, squared. A failure is armed for the last copy alone.
+    // And a repeat of a long line stops at some MiB of lines: a few copies
+    // of a line of 64 KiB show all that a thousand would.
     if (line.effect != Effect::kInsert && line.effect != Effect::kNone) {
       repeat = std::min<size_t>(repeat, 4);
     }
+    repeat = std::min(repeat, std::max<size_t>(2, (size_t{4} << 20) / (line.text.size() + 1)));
     for (size_t copy = 0; copy < repeat && going; ++copy) {
       Line copied = line;
       if (numbered) {
@@ -985,8 +1012,8 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
   if (session.model.tablesKnown || session.armedOnce) {
     return {};
   }
-  std::string outcome = engineListing(session.engine) + engineLog(session.engine) +
-                        "status " + std::to_string(session.status) + "\n";
+  std::string outcome = engineListing(session.engine) + engineLog(session.engine) + "status " +
+                        std::to_string(session.status) + "\n";
   if (!capture().lost()) {
     outcome += capture().text();
   }

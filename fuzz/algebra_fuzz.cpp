@@ -44,13 +44,22 @@ const std::array<std::string, 4> kTypes = {"VARCHAR", "INTEGER", "VARCHAR(20)", 
 // Short values, and values just past 16 and 64 bytes and 64 KiB, where the
 // storage changes how it keeps them; two of each long size, alike but for
 // the last byte, so that equal and unequal long values meet.
-const std::array<std::string, 12> kValues = {
-    "", "a", "b", "5", "05", "a b", std::string(17, 'x'), std::string(16, 'x') + "y",
-    std::string(65, 'x'), std::string(64, 'x') + "y", std::string(65537, 'x'),
-    std::string(65536, 'x') + "y"};
+const std::array<std::string, 12> kValues = {"",
+                                             "a",
+                                             "b",
+                                             "5",
+                                             "05",
+                                             "a b",
+                                             std::string(17, 'x'),
+                                             std::string(16, 'x') + "y",
+                                             std::string(65, 'x'),
+                                             std::string(64, 'x') + "y",
+                                             std::string(65537, 'x'),
+                                             std::string(65536, 'x') + "y"};
 
 constexpr int kMaxColumns = 24;
 constexpr int kMaxCells = 4096;
+constexpr size_t kMaxProductBytes = size_t{16} << 20;
 // Tables of more than a chunk of cells.
 constexpr int kLargeRows = 1025;
 
@@ -114,6 +123,15 @@ Tuple paddedTuple(const Relation& table, int row) {
     tuple.push_back(cellOf(column, row));
   }
   return tuple;
+}
+
+// The bytes of the table's cells.
+size_t bytesOf(const Relation& table) {
+  size_t bytes = 0;
+  for (const Attribute& column : table.columns()) {
+    column.cells().forEach([&bytes](size_t, std::string_view cell) { bytes += cell.size(); });
+  }
+  return bytes;
 }
 
 int largestColumn(const Relation& table) {
@@ -333,8 +351,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 2: {
         const std::string& name = in.pick(kTableNames);
+        // Each cell of one table is copied once for every tuple of the
+        // other: long values bound the product too.
+        const auto rowsX = static_cast<size_t>(std::max(1, largestColumn(x)));
+        const auto rowsY = static_cast<size_t>(std::max(1, largestColumn(y)));
         if (x.getSize() + y.getSize() <= kMaxColumns &&
-            largestColumn(x) * std::max(1, largestColumn(y)) <= kMaxCells) {
+            largestColumn(x) * std::max(1, largestColumn(y)) <= kMaxCells &&
+            bytesOf(x) * rowsY + bytesOf(y) * rowsX <= kMaxProductBytes) {
           slots[target] = checkedProduct(engine, name, x, y);
         }
         break;

@@ -109,12 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::cout.rdbuf(previous);
   check(printed.str() == echo);
   check(std::vector<std::string>(views.begin(), views.end()) == tokens.toVector());
-  static RoomBuffer* const room = new RoomBuffer;
-  room->restart();
-  std::cout.rdbuf(room);
+  static RoomBuffer room;
+  room.restart();
+  std::cout.rdbuf(&room);
   tokenizeViews(line, views);
   std::cout.rdbuf(previous);
-  check(room->text() == echo);
+  check(room.text() == echo);
   check(std::vector<std::string>(views.begin(), views.end()) == tokens.toVector());
 
   // Removing from the front of a copy leaves the original alone; a copy of
