@@ -912,7 +912,8 @@ bool runLine(Session& session, Line& line, ByteReader& in, bool armed) {
     failedSave = capture().holdsSince(printedFrom, "Failure to save: could not write") ? Said::kYes
                                                                                        : Said::kNo;
   }
-  const std::string saved = model.log + line.text + "\n";
+  // What SAVE writes: the log with its own line. Only a SAVE copies the log.
+  const std::string saved = target != nullptr ? model.log + line.text + "\n" : std::string();
 
   if (outcome == Outcome::kRefused) {
     expect(injection().allocationFailed, "a line was refused with no allocation failed");
