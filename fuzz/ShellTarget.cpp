@@ -17,9 +17,11 @@
 //   - a failure for the next line: its N-th allocation (operator new or a
 //     large block), or the N-th call of one system call of the seam
 //     (engine/SystemCalls.h).
-// An input that begins with a printable byte is read as text instead, as
-// the shell reads its input: each line wild (the seed corpus, the golden
-// inputs).
+// The first byte chooses the path (bit 0) and whether standard output has
+// room for direct writes (bit 1 clear). An input that begins with a
+// printable byte is read as text instead, as the shell reads its input,
+// each line wild (the seed corpus, the golden inputs); its length's parity
+// chooses the room.
 // After a line refused for lack of memory the log and the listing are those
 // before the line; after a SAVE that failed, the file is the old one byte
 // for byte and no temporary file is left.
@@ -233,37 +235,66 @@ void expect(bool condition, const char* what) {
 
 // ---------------------------------------------------------------------------
 // Standard output: a fixed area, allocated once for the process and never
-// zeroed, that the shell writes straight into; what overflows is dropped.
+// zeroed, that the shell writes straight into when it has room; or, for
+// half the inputs, an area the shell is not shown, so that every write goes
+// through the stream buffer's calls. What overflows is dropped.
 
 class Capture : public std::streambuf {
  public:
   static constexpr size_t kSize = size_t{1} << 22;
-  Capture() : area_(new char[kSize]) { restart(); }
-  // All written since restart(), unless some was lost.
-  std::string_view text() const { return {pbase(), mark()}; }
-  void restart() {
-    setp(area_.get(), area_.get() + kSize);
+  Capture() : area_(new char[kSize]) { restart(true); }
+  // Starts afresh, with the area open to direct writes when `roomy`.
+  void restart(bool roomy) {
+    roomy_ = roomy;
+    used_ = 0;
     lost_ = false;
+    if (roomy) {
+      setp(area_.get(), area_.get() + kSize);
+    } else {
+      setp(nullptr, nullptr);
+    }
   }
-  size_t mark() const { return static_cast<size_t>(pptr() - pbase()); }
+  size_t mark() const { return roomy_ ? static_cast<size_t>(pptr() - pbase()) : used_; }
+  // All written since restart(), unless some was lost.
+  std::string_view text() const { return {area_.get(), mark()}; }
   bool lost() const { return lost_; }
-  // Whether the text written since `mark`, all kept, holds `text`.
+  // Whether the text written since `from`, all kept, holds `text`.
   bool holdsSince(size_t from, std::string_view text) const {
-    return std::string_view(pbase() + from, mark() - from).find(text) != std::string_view::npos;
+    return std::string_view(area_.get() + from, mark() - from).find(text) != std::string_view::npos;
   }
 
  protected:
   int overflow(int c) override {
-    lost_ = true;
-    setp(area_.get(), area_.get() + kSize);
+    if (roomy_) {
+      lost_ = true;
+      setp(area_.get(), area_.get() + kSize);
+    }
     if (c != traits_type::eof()) {
-      sputc(static_cast<char>(c));
+      const char byte = static_cast<char>(c);
+      xsputn(&byte, 1);
     }
     return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    if (roomy_) {
+      return std::streambuf::xsputn(bytes, count);
+    }
+    const auto size = static_cast<size_t>(count);
+    if (size > kSize - used_) {
+      lost_ = true;
+      used_ = 0;
+    }
+    if (size <= kSize) {
+      std::memcpy(area_.get() + used_, bytes, size);
+      used_ += size;
+    }
+    return count;
   }
 
  private:
   std::unique_ptr<char[]> area_;
+  bool roomy_ = true;
+  size_t used_ = 0;
   bool lost_ = false;
 };
 
@@ -955,7 +986,7 @@ bool isText(uint8_t first) {
 std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
   ByteReader in(data, size);
   in.next();
-  capture().restart();
+  capture().restart(isText(data[0]) ? size % 2 == 0 : (data[0] & 2) == 0);
   Session session;
   session.libraryPath = libraryPath;
   installSampleDatabase(session.engine);
