@@ -720,23 +720,25 @@ bool CommandLog::writeTo(std::ostream& out) const {
   // contents both arrays have room for the copies' overrun. A line stored
   // by reference to cells is rebuilt from its shape, kept apart as well,
   // and the cells of the next row of its run.
-  std::vector<char> scratch(kBlockSize);
+  // Not zeroed: only what is written into them is read.
+  const auto scratch = std::make_unique_for_overwrite<char[]>(kBlockSize);
   // A decompressor of its own, so that writing changes nothing of the log's.
   const std::unique_ptr<ZSTD_DCtx, UnpackerFree> unpacker = newUnpacker();
-  BlockReader reader(blocks_, stored_, scratch.data(), unpacker.get());
-  std::vector<char> reference(kMaxReference + kStep);
-  std::vector<char> buffer((size_t{1} << 18) + kStep);
+  BlockReader reader(blocks_, stored_, scratch.get(), unpacker.get());
+  const auto reference = std::make_unique_for_overwrite<char[]>(kMaxReference + kStep);
+  constexpr size_t kBufferSize = (size_t{1} << 18) + kStep;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   // The shape of the last line stored by reference: its run, the lengths of
   // its pieces, their bytes; and the rows of each run written so far.
   size_t run = 0;
   std::vector<size_t> pieces;
   size_t shapeBytes = 0;
-  std::vector<char> shape(kBlockSize + kStep);
+  const auto shape = std::make_unique_for_overwrite<char[]>(kBlockSize + kStep);
   std::vector<std::string_view> cells;
   std::vector<size_t> rowsWritten(runs_.size());
   size_t fill = 0;
   const auto flush = [&] {
-    out.write(buffer.data(), static_cast<std::streamsize>(fill));
+    out.write(buffer.get(), static_cast<std::streamsize>(fill));
     fill = 0;
   };
   while (!reader.done()) {
@@ -750,7 +752,7 @@ bool CommandLog::writeTo(std::ostream& out) const {
           piece = reader.length();
           shapeBytes += piece;
         }
-        reader.copyTo(shape.data(), shapeBytes);
+        reader.copyTo(shape.get(), shapeBytes);
       }
       const Run& source = runs_[run];
       const size_t row = rowsWritten[run]++;
@@ -763,14 +765,14 @@ bool CommandLog::writeTo(std::ostream& out) const {
         cells[k] = source.columns[k]->at(source.firstRows[k] + row);
         length += cells[k].size();
       }
-      if (fill + length + 1 + kStep > buffer.size()) {
+      if (fill + length + 1 + kStep > kBufferSize) {
         flush();
       }
-      const char* piece = shape.data();
-      if (length + 1 + kStep <= buffer.size()) {
+      const char* piece = shape.get();
+      if (length + 1 + kStep <= kBufferSize) {
         // The pieces are copied in steps, from the shape's room past its
         // bytes into the buffer's; the cells, read in place, exactly.
-        char* line = buffer.data() + fill;
+        char* line = buffer.get() + fill;
         for (size_t k = 0; k < cells.size(); ++k) {
           copyInSteps(line, piece, pieces[k]);
           line += pieces[k];
@@ -781,7 +783,7 @@ bool CommandLog::writeTo(std::ostream& out) const {
         copyInSteps(line, piece, pieces.back());
         line += pieces.back();
         *line++ = '\n';
-        fill = static_cast<size_t>(line - buffer.data());
+        fill = static_cast<size_t>(line - buffer.get());
         continue;
       }
       for (size_t k = 0; k < cells.size(); ++k) {
@@ -795,11 +797,11 @@ bool CommandLog::writeTo(std::ostream& out) const {
     }
     const size_t shared = code / kCodeStep;
     const size_t length = shared + reader.length();
-    if (fill + length + 1 + kStep > buffer.size()) {
+    if (fill + length + 1 + kStep > kBufferSize) {
       flush();
-      if (length + 1 + kStep > buffer.size()) {
+      if (length + 1 + kStep > kBufferSize) {
         // Longer than any reference: it shares at most a reference's bytes.
-        out.write(reference.data(), static_cast<std::streamsize>(shared));
+        out.write(reference.get(), static_cast<std::streamsize>(shared));
         reader.stream(length - shared, [&out](const char* bytes, size_t taken) {
           out.write(bytes, static_cast<std::streamsize>(taken));
         });
@@ -807,12 +809,12 @@ bool CommandLog::writeTo(std::ostream& out) const {
         continue;
       }
     }
-    char* line = buffer.data() + fill;
-    copyInSteps(line, reference.data(), shared);
+    char* line = buffer.get() + fill;
+    copyInSteps(line, reference.get(), shared);
     reader.copyTo(line + shared, length - shared);
     line[length] = '\n';
     if ((code & kNewReference) != 0 && length <= kMaxReference) {
-      std::memcpy(reference.data(), line, length);
+      std::memcpy(reference.get(), line, length);
     }
     fill += length + 1;
   }

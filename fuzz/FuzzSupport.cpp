@@ -8,7 +8,6 @@
 #include <iostream>
 #include <string>
 
-#include "language/Parserv4.h"
 #include "shell/SampleDatabase.h"
 #include "tests/support/Output.h"
 
@@ -33,33 +32,4 @@ void prepareFuzzProcess() {
 void installSampleDatabase(DBEngine& engine) {
   createSampleTables(engine);
   engine.setExitHandler([](int status) { throw RunEnded{status}; });
-}
-
-int runSession(DBEngine& engine, std::string_view input, LinePath path) {
-  LineParser parser;
-  size_t begin = 0;
-  while (begin < input.size()) {
-    size_t end = input.find('\n', begin);
-    if (end == std::string_view::npos) {
-      end = input.size();
-    }
-    std::string line(input.substr(begin, end - begin));
-    for (char& c : line) {
-      if (c == '/') {
-        c = '_';
-      }
-    }
-    begin = end + 1;
-    try {
-      if (path == LinePath::kShell) {
-        parser.parse(line, engine);
-      } else {
-        engine.storeCommands(line);
-        par_line(tokenize(line), engine);
-      }
-    } catch (const RunEnded& ended) {
-      return ended.status;
-    }
-  }
-  return -1;
 }

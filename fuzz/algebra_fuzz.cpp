@@ -1,11 +1,14 @@
-// Decodes small tables from the input bytes, some with columns of unequal
-// length, and applies a decoded sequence of algebra operations to them,
-// checking each result against what the operation promises.
+// Decodes tables from the input bytes, some with columns of unequal length,
+// some of more than 1,024 rows, with values of up to 64 KiB and more, and
+// applies a decoded sequence of algebra operations to them, checking each
+// result against what the operation promises, uneven tables included (a
+// cell that a short column lacks reads as "").
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,27 @@ class ByteReader {
 const std::array<std::string, 4> kTableNames = {"R", "S", "TEMP", "R Projection"};
 const std::array<std::string, 5> kColumnNames = {"A", "B", "C", "D", ""};
 const std::array<std::string, 4> kTypes = {"VARCHAR", "INTEGER", "VARCHAR(20)", "CHAR"};
-const std::array<std::string, 6> kValues = {"", "a", "b", "5", "05", "a b"};
+// Short values, and values just past 16 and 64 bytes and 64 KiB, where the
+// storage changes how it keeps them; two of each long size, alike but for
+// the last byte, so that equal and unequal long values meet.
+const std::array<std::string, 12> kValues = {"",
+                                             "a",
+                                             "b",
+                                             "5",
+                                             "05",
+                                             "a b",
+                                             std::string(17, 'x'),
+                                             std::string(16, 'x') + "y",
+                                             std::string(65, 'x'),
+                                             std::string(64, 'x') + "y",
+                                             std::string(65537, 'x'),
+                                             std::string(65536, 'x') + "y"};
 
 constexpr int kMaxColumns = 24;
-constexpr int kMaxCells = 400;
+constexpr int kMaxCells = 4096;
+constexpr size_t kMaxProductBytes = size_t{16} << 20;
+// Tables of more than a chunk of cells.
+constexpr int kLargeRows = 1025;
 
 void check(bool condition) {
   if (!condition) {
@@ -54,16 +74,27 @@ Relation decodeTable(ByteReader& in) {
   const uint8_t header = in.next();
   const int columnCount = header % 5;
   const bool ragged = (header & 0x80) != 0;
-  const int rows = in.next() % 6;
+  const bool large = (header & 0x40) != 0;
+  const int rows = large ? kLargeRows + in.next() % 8 : in.next() % 6;
   std::vector<Attribute> columns;
   for (int c = 0; c < columnCount; ++c) {
     const std::string& columnName = in.pick(kColumnNames);
     const uint8_t flags = in.next();
     Attribute column(columnName, kTypes[flags % 4], (flags & 4) != 0,
                      static_cast<int8_t>(in.next()));
-    const int cells = ragged ? in.next() % 6 : rows;
-    for (int i = 0; i < cells; ++i) {
-      column.addCell(in.pick(kValues));
+    const int cells = ragged ? (large ? rows - in.next() % 4 : in.next() % 6) : rows;
+    if (large) {
+      // Values in a cycle the input chooses: most are short, some long.
+      const uint8_t step = in.next();
+      const uint8_t start = in.next();
+      for (int i = 0; i < cells; ++i) {
+        const size_t pick = (start + static_cast<size_t>(i) * (step | 1)) % 97;
+        column.addCell(kValues[pick < kValues.size() ? pick : pick % 6]);
+      }
+    } else {
+      for (int i = 0; i < cells; ++i) {
+        column.addCell(in.pick(kValues));
+      }
     }
     columns.push_back(std::move(column));
   }
@@ -77,6 +108,30 @@ bool rectangular(const Relation& table) {
     }
   }
   return true;
+}
+
+// Cell `row` of `column`, "" where the column is too short.
+std::string cellOf(const Attribute& column, int row) {
+  return row < column.getSize() ? std::string(column.cells()[static_cast<size_t>(row)])
+                                : std::string();
+}
+
+// Tuple `row` of the table, with "" for the cells that short columns lack.
+Tuple paddedTuple(const Relation& table, int row) {
+  Tuple tuple;
+  for (const Attribute& column : table.columns()) {
+    tuple.push_back(cellOf(column, row));
+  }
+  return tuple;
+}
+
+// The bytes of the table's cells.
+size_t bytesOf(const Relation& table) {
+  size_t bytes = 0;
+  for (const Attribute& column : table.columns()) {
+    column.cells().forEach([&bytes](size_t, std::string_view cell) { bytes += cell.size(); });
+  }
+  return bytes;
 }
 
 int largestColumn(const Relation& table) {
@@ -122,7 +177,7 @@ Relation checkedSelection(const DBEngine& engine, const std::string& name, const
                           const Relation& table) {
   Relation result = engine.selection(name, value, table);
   const Attribute* key = firstColumnNamed(table, name);
-  if (key == nullptr || !rectangular(table)) {
+  if (key == nullptr) {
     return result;
   }
   check(result.getTableName() == "TEMP");
@@ -130,10 +185,11 @@ Relation checkedSelection(const DBEngine& engine, const std::string& name, const
   for (size_t j = 0; j < table.columns().size(); ++j) {
     check(sameShape(result.columns()[j], table.columns()[j]));
   }
+  // The key column's cells decide which tuples are taken, uneven or not.
   std::vector<Tuple> expected;
-  for (int i = 0; i < table.tupleCount(); ++i) {
+  for (int i = 0; i < key->getSize(); ++i) {
     if (key->cells()[static_cast<size_t>(i)] == value) {
-      expected.push_back(table.getTuple(i));
+      expected.push_back(paddedTuple(table, i));
     }
   }
   check(rectangular(result));
@@ -170,14 +226,16 @@ Relation checkedProduct(const DBEngine& engine, const std::string& name, const R
         j < a.columns().size() ? a.columns()[j] : b.columns()[j - a.columns().size()];
     check(sameShape(result.columns()[j], source));
   }
-  if (rectangular(a) && rectangular(b) && !a.columns().empty() && !b.columns().empty()) {
-    // Every tuple of the first joined with every tuple of the second, in order.
+  if (!a.columns().empty() && !b.columns().empty()) {
+    // Every tuple of the first joined with every tuple of the second, in
+    // order; the tuple counts are the first columns', and a cell that a
+    // shorter column lacks reads as "".
     check(rectangular(result));
     check(result.tupleCount() == a.tupleCount() * b.tupleCount());
     for (int i = 0; i < a.tupleCount(); ++i) {
       for (int k = 0; k < b.tupleCount(); ++k) {
-        Tuple joined = a.getTuple(i);
-        const Tuple right = b.getTuple(k);
+        Tuple joined = paddedTuple(a, i);
+        const Tuple right = paddedTuple(b, k);
         joined.insert(joined.end(), right.begin(), right.end());
         check(result.getTuple(i * b.tupleCount() + k) == joined);
       }
@@ -209,6 +267,9 @@ Relation checkedUnion(const DBEngine& engine, const Relation& a, const Relation&
     return result;
   }
   if (!rectangular(a) || !rectangular(b)) {
+    if (largestColumn(a) + largestColumn(b) > 400) {
+      return result;
+    }
     // Uneven columns: each tuple of b is compared with the result's tuples
     // as the result grows, and appended when none is equal.
     Relation expected = a;
@@ -230,12 +291,9 @@ Relation checkedUnion(const DBEngine& engine, const Relation& a, const Relation&
     check(sameShape(result.columns()[j], a.columns()[j]));
   }
   std::vector<Tuple> expected = tuplesOf(a);
+  std::set<Tuple> present(expected.begin(), expected.end());
   for (const Tuple& tuple : tuplesOf(b)) {
-    bool present = false;
-    for (const Tuple& kept : expected) {
-      present = present || kept == tuple;
-    }
-    if (!present) {
+    if (present.insert(tuple).second) {
       expected.push_back(tuple);
     }
   }
@@ -293,8 +351,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 2: {
         const std::string& name = in.pick(kTableNames);
+        // Each cell of one table is copied once for every tuple of the
+        // other: long values bound the product too.
+        const auto rowsX = static_cast<size_t>(std::max(1, largestColumn(x)));
+        const auto rowsY = static_cast<size_t>(std::max(1, largestColumn(y)));
         if (x.getSize() + y.getSize() <= kMaxColumns &&
-            largestColumn(x) * std::max(1, largestColumn(y)) <= kMaxCells) {
+            largestColumn(x) * std::max(1, largestColumn(y)) <= kMaxCells &&
+            bytesOf(x) * rowsY + bytesOf(y) * rowsX <= kMaxProductBytes) {
           slots[target] = checkedProduct(engine, name, x, y);
         }
         break;

@@ -7,7 +7,7 @@
 set -euo pipefail
 if (($# < 3)); then
   echo "usage: $0 BUILD_DIR TARGET SECONDS [libFuzzer options...]" >&2
-  echo "  TARGET is tokenizer, shell or algebra; BUILD_DIR a fuzz build (cmake --preset fuzz)" >&2
+  echo "  TARGET is tokenizer, shell, shell_scale or algebra; BUILD_DIR a fuzz build (cmake --preset fuzz)" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,12 +17,17 @@ seconds=$3
 shift 3
 findings=$(realpath "${FUZZ_FINDINGS:-.}")
 
+# The targets' scratch folders go on a memory file system where there is one:
+# SAVE syncs each file it writes, which on a disk costs more than the run.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/artifacts"
 cp "$root/fuzz/corpus/$target"/* "$work/corpus/"
 options=()
-if [[ $target == shell || $target == tokenizer ]]; then
+if [[ $target == shell* || $target == tokenizer ]]; then
   for input in "$root"/tests/golden/*/*.in; do
     group=$(basename "$(dirname "$input")")
     cp "$input" "$work/corpus/golden-$group-$(basename "$input" .in)"

@@ -2,12 +2,15 @@
 // back: non-empty tokens free of whitespace that spell the line without its
 // whitespace, the same tokens as stream extraction of strings, and token
 // lists that copy only what was not yet removed; the shell's tokenizer of
-// views agrees, echo line included.
+// views agrees, echo line included, written through a stream buffer that
+// has no room (each piece overflows) and through one that has room for the
+// whole echo (written straight into the buffer).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +33,33 @@ void check(bool condition) {
     std::abort();
   }
 }
+
+// A stream buffer with room for kRoom bytes, allocated once and never
+// zeroed; what does not fit is appended to `spilled`.
+class RoomBuffer : public std::streambuf {
+ public:
+  static constexpr size_t kRoom = size_t{1} << 16;
+  RoomBuffer() : area_(new char[kRoom]) {}
+  void restart() {
+    spilled_.clear();
+    setp(area_.get(), area_.get() + kRoom);
+  }
+  std::string text() const { return spilled_ + std::string(pbase(), pptr()); }
+
+ protected:
+  int overflow(int c) override {
+    spilled_.append(pbase(), pptr());
+    setp(area_.get(), area_.get() + kRoom);
+    if (c != traits_type::eof()) {
+      spilled_ += static_cast<char>(c);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::unique_ptr<char[]> area_;
+  std::string spilled_;
+};
 
 }  // namespace
 
@@ -78,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tokenizeViews(line, views);
   std::cout.rdbuf(previous);
   check(printed.str() == echo);
+  check(std::vector<std::string>(views.begin(), views.end()) == tokens.toVector());
+  static RoomBuffer room;
+  room.restart();
+  std::cout.rdbuf(&room);
+  tokenizeViews(line, views);
+  std::cout.rdbuf(previous);
+  check(room.text() == echo);
   check(std::vector<std::string>(views.begin(), views.end()) == tokens.toVector());
 
   // Removing from the front of a copy leaves the original alone; a copy of
