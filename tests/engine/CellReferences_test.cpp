@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/CommandLog.h"
+#include "storage/CellSnapshot.h"
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
 #include "storage/Attribute.h"
@@ -280,22 +281,40 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
   }
 }
 
-// A column's cells outlive the log that referred to them: once the log is
-// gone, the column drops its cells in place again.
+// Appending to the cells a log reads copies nothing, and a column's cells
+// outlive the log that read them: once the log is gone, the column cuts its
+// cells in place again.
 TEST(CellReferencesTest, ColumnsOutliveTheLog) {
+  using dbshell::internal::CellSnapshot;
   std::vector<dbshell::Attribute> table = columns(2);
+  const void* cells = nullptr;
   {
     CommandLog log;
+    std::string expected;
     for (int i = 0; i < 10; ++i) {
-      logInsert(log, table, insertLine({"a" + std::to_string(i), "b"}));
+      const InsertLine line = insertLine({"a" + std::to_string(i), "b"});
+      logInsert(log, table, line);
+      expected += line.text + "\n";
     }
-    EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0])->pinnedCells(), 10U);
+    cells = CellSnapshot::cellsOf(table[0]);
+    table[0].addCell("x");
+    EXPECT_EQ(CellSnapshot::cellsOf(table[0]), cells);
+    table[0].truncate(4);
+    EXPECT_EQ(CellSnapshot::cellsOf(table[0]), cells);
+    EXPECT_EQ(written(log), expected);
+    // Cells the log reads are not written over: the column goes on apart.
+    table[0].addCell("y");
+    EXPECT_NE(CellSnapshot::cellsOf(table[0]), cells);
+    EXPECT_EQ(written(log), expected);
+    table[0].truncate(4);
   }
-  const auto* arena = dbshell::internal::ColumnCells::of(table[0]).get();
+  const void* own = CellSnapshot::cellsOf(table[0]);
   table[0].truncate(3);
-  EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0]).get(), arena);
-  EXPECT_EQ(table[0].getSize(), 3);
+  table[0].addCell("z");
+  EXPECT_EQ(CellSnapshot::cellsOf(table[0]), own);
+  EXPECT_EQ(table[0].getSize(), 4);
   EXPECT_EQ(table[0].cellAt(2), "a2");
+  EXPECT_EQ(table[0].cellAt(3), "z");
 }
 
 // Through the shell's parser: the lines SAVE writes are the lines that ran,
