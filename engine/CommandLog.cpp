@@ -19,36 +19,9 @@ namespace internal {
 
 namespace {
 
-// The length of the prefix that `a` and `b` share, compared eight bytes at a
-// time while both have them.
-size_t sharedPrefix(std::string_view a, std::string_view b) {
-  const size_t limit = std::min(a.size(), b.size());
-  size_t i = 0;
-  while (i + 8 <= limit) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) {
-      break;
-    }
-    i += 8;
-  }
-  while (i < limit && a[i] == b[i]) {
-    ++i;
-  }
-  return i;
-}
-
-// Copies at least `count` bytes in steps of kStep: writes up to kStep - 1
-// bytes past out + count and reads as many past in + count. The lines of a
-// log are short, and a few fixed-size moves beat a call of memcpy for each.
-constexpr size_t kStep = 16;
-void copyInSteps(char* out, const char* in, size_t count) {
-  for (size_t i = 0; i < count; i += kStep) {
-    std::memcpy(out + i, in + i, kStep);
-  }
-}
+// Buffers that copyInSteps copies into or from have this room past their
+// contents.
+constexpr size_t kStep = kCopyStep;
 
 // The most bytes a block takes compressed, and the level it is compressed at.
 constexpr size_t kPackBound = ZSTD_COMPRESSBOUND(CommandLog::kBlockSize);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
@@ -110,42 +112,8 @@ inline void writeOut(char c) {
   }
 }
 
-// Whether token `token` is `word`: sizes first, then at most two loads a
-// side for words of up to 16 bytes, as the command words and the symbols of
-// the grammar are.
-inline bool sameToken(std::string_view token, std::string_view word) {
-  const size_t size = word.size();
-  if (token.size() != size) {
-    return false;
-  }
-  const auto load4 = [](const char* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  const auto load8 = [](const char* p) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  const char* a = token.data();
-  const char* b = word.data();
-  if (size >= 8) {
-    if (size > 16) {
-      return std::memcmp(a, b, size) == 0;
-    }
-    return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
-  }
-  if (size >= 4) {
-    return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
-  }
-  for (size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
+// Whether token `token` is `word`: the one compare of bytes.
+inline bool sameToken(std::string_view token, std::string_view word) { return sameBytes(token, word); }
 
 // Splits `line` into tokens, as views over the line in `tokens` (emptied
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.
