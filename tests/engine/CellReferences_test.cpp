@@ -281,6 +281,42 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
   }
 }
 
+// Rollbacks nest: back to an inner mark, then to an outer one, each
+// followed by the cut of the rows as the journal makes it; the rows logged
+// after read back as they ran.
+TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  std::vector<InsertLine> lines;
+  for (int i = 0; i < 7; ++i) {
+    lines.push_back(insertLine({"v" + std::to_string(i), "w"}));
+  }
+  const auto cut = [&](int rows) {
+    for (dbshell::Attribute& column : table) {
+      column.truncate(rows);
+    }
+  };
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting);
+    table = columns(2);
+    CommandLog log;
+    logInsert(log, table, lines[0], waiting);
+    logInsert(log, table, lines[1], waiting);
+    const CommandLog::Mark outer = log.mark();
+    logInsert(log, table, lines[2], waiting);
+    const CommandLog::Mark inner = log.mark();
+    logInsert(log, table, lines[3], waiting);
+    logInsert(log, table, lines[4], waiting);
+    log.rollback(inner);
+    cut(3);
+    log.rollback(outer);
+    cut(2);
+    logInsert(log, table, lines[5], waiting);
+    logInsert(log, table, lines[6], waiting);
+    EXPECT_EQ(written(log), lines[0].text + "\n" + lines[1].text + "\n" + lines[5].text + "\n" +
+                                lines[6].text + "\n");
+  }
+}
+
 // Appending to the cells a log reads copies nothing, and a column's cells
 // outlive the log that read them: once the log is gone, the column cuts its
 // cells in place again.
