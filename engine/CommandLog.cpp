@@ -379,8 +379,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
       return;
     }
     next = start + values[k].size();
-    if (columns[k].getSize() == 0 ||
-        !sameBytes(CellSnapshot::lastCellOf(columns[k]), values[k])) {
+    if (columns[k].getSize() == 0 || !sameBytes(CellSnapshot::lastCellOf(columns[k]), values[k])) {
       return;
     }
   }

@@ -48,16 +48,14 @@ struct UnpackerFree {
 // as one byte. The log reads those cells through snapshots that storage
 // hands out (CellSnapshot), one per column of a run, grown as the run
 // grows: whatever the columns do next, the cells the log reads stay as they
-// were, and appending to them copies nothing. The parser's line waits to be stored until its statement ends
-// (appendPending), so that an INSERT's line is stored by reference at once,
-// never as text first. Measured against the same build storing every line
-// as text (Release, 1M INSERTs of bench/shell_vs_sqlite.sh's workloads,
-// pinned to one core, the builds alternating, best of 7): peak 34.7 MiB
-// against 37.2 (distinct), 26.7 against 30.3 (repeating), 58.8 against 92.8
-// (varied, whose values compress least), for 0.16 s against 0.20, 0.14
-// against 0.18 and 0.23 against 0.44; sqlite3 35.7, 27.7 and 65.8 MiB. What
-// it pays: the check of each line against its run and shape, less than
-// storing and compressing its text costs.
+// were, and appending to them copies nothing. The parser's line waits to be stored until its
+// statement ends (appendPending), so that an INSERT's line is stored by reference at once, never as
+// text first. Measured against the same build storing every line as text (Release, 1M INSERTs of
+// bench/shell_vs_sqlite.sh's workloads, pinned to one core, the builds alternating, best of 7):
+// peak 34.7 MiB against 37.2 (distinct), 26.7 against 30.3 (repeating), 58.8 against 92.8 (varied,
+// whose values compress least), for 0.16 s against 0.20, 0.14 against 0.18 and 0.23 against 0.44;
+// sqlite3 35.7, 27.7 and 65.8 MiB. What it pays: the check of each line against its run and shape,
+// less than storing and compressing its text costs.
 //
 // Every full block is compressed with zstd
 // at level 1 into an allocation of its own size, and the one block buffer

@@ -1,16 +1,14 @@
 #include "engine/Condition.h"
 
-#include "storage/SameBytes.h"
-
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
-
-using internal::sameBytes;
 
 Relation internal::equalRows(const std::string& columnName, const std::string& value,
                              const Relation& table) {

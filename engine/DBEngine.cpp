@@ -63,9 +63,9 @@ void DBEngine::addTable(Relation table) {
     }
     relations_.swap(grown);
   }
-  std::vector<int>& positions =
-      found == positions_.end() ? positions_.insert(std::move(node)).position->second
-                                : found->second;
+  std::vector<int>& positions = found == positions_.end()
+                                    ? positions_.insert(std::move(node)).position->second
+                                    : found->second;
   positions.push_back(slot);
   indexedNames_.push_back(std::move(name));
   relations_.push_back(std::move(table));

@@ -113,7 +113,9 @@ inline void writeOut(char c) {
 }
 
 // Whether token `token` is `word`: the one compare of bytes.
-inline bool sameToken(std::string_view token, std::string_view word) { return sameBytes(token, word); }
+inline bool sameToken(std::string_view token, std::string_view word) {
+  return sameBytes(token, word);
+}
 
 // Splits `line` into tokens, as views over the line in `tokens` (emptied
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.

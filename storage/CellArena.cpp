@@ -84,12 +84,15 @@ void CellArena::makeRoomFor(size_t length) {
 void CellArena::appendSlowly(std::string_view cell) {
   // What may fail comes first, each step leaving the cells as they were:
   // the room for the end, then the block for the text.
-  const uint64_t position = cell.empty() ? end_ : end_ + cell.size() <= tailLimit_ ? end_ : [&] {
-    size_t block = 0;
-    const uint64_t planned = planLaterBlock(cell.size(), block);
-    makeRoomForNextEnd(planned + cell.size());
-    return placeInLaterBlock(cell.size());
-  }();
+  const uint64_t position = cell.empty() ? end_
+                            : end_ + cell.size() <= tailLimit_
+                                ? end_
+                                : [&] {
+                                    size_t block = 0;
+                                    const uint64_t planned = planLaterBlock(cell.size(), block);
+                                    makeRoomForNextEnd(planned + cell.size());
+                                    return placeInLaterBlock(cell.size());
+                                  }();
   pushEnd(position + cell.size());
   if (!cell.empty()) {
     // `cell` may lie in this arena: its bytes stay where they are.
@@ -248,7 +251,8 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
   }
 }
 
-[[gnu::aligned(64)]] void CellArena::appendRangeOrSome(const CellArena& source, size_t from, size_t count) {
+[[gnu::aligned(64)]] void CellArena::appendRangeOrSome(const CellArena& source, size_t from,
+                                                       size_t count) {
   reserve(count);
   const size_t last = from + count;
   size_t next = from;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/CommandLog.h"
-#include "storage/CellSnapshot.h"
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
 #include "storage/Attribute.h"
+#include "storage/CellSnapshot.h"
 #include "tests/support/Output.h"
 
 using dbshell::internal::CommandLog;
@@ -287,6 +287,7 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
 TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
   std::vector<dbshell::Attribute> table = columns(2);
   std::vector<InsertLine> lines;
+  lines.reserve(7);
   for (int i = 0; i < 7; ++i) {
     lines.push_back(insertLine({"v" + std::to_string(i), "w"}));
   }

@@ -64,7 +64,9 @@ TEST(OwnershipTest, SharedColumnsAndSnapshotsStayApart) {
     std::vector<Cells> models(1);
     std::vector<CellSnapshot> snapshots;
     std::vector<Cells> seen;
-    const auto value = [&] { return std::string(random() % 20, static_cast<char>('a' + random() % 26)); };
+    const auto value = [&] {
+      return std::string(random() % 20, static_cast<char>('a' + random() % 26));
+    };
     for (int step = 0; step < 300; ++step) {
       const size_t i = random() % columns.size();
       Attribute& column = columns[i];
@@ -104,7 +106,8 @@ TEST(OwnershipTest, SharedColumnsAndSnapshotsStayApart) {
           const int count = static_cast<int>(random() % (from.size() + 3));
           column.addCells(columns[j], count);
           for (int k = 0; k < count; ++k) {
-            model.push_back(static_cast<size_t>(k) < from.size() ? from[static_cast<size_t>(k)] : "");
+            model.push_back(static_cast<size_t>(k) < from.size() ? from[static_cast<size_t>(k)]
+                                                                 : "");
           }
           break;
         }
@@ -168,8 +171,14 @@ TEST(OwnershipTest, ATableCopyNeverChanges) {
   };
   const std::vector<Change> changes = {
       {"dropLastTuple", [](Relation& t) { t.dropLastTuple(); }},
-      {"truncate", [](Relation& t) { t.truncate(std::vector<int>{1, 0}); }},
-      {"insertTuple", [](Relation& t) { t.insertTuple({"n1", "n2"}); }},
+      {"truncate",
+       [](Relation& t) {
+         t.truncate(std::vector<int>{1, 0});
+       }},
+      {"insertTuple",
+       [](Relation& t) {
+         t.insertTuple({"n1", "n2"});
+       }},
       {"insertFromRelation", [](Relation& t) { t.insertFromRelation(t); }},
       {"removeTuple", [](Relation& t) { t.removeTuple(0); }},
       {"renameAttribute", [](Relation& t) { t.renameAttribute("a", "z"); }},
@@ -192,7 +201,8 @@ TEST(OwnershipTest, ATableCopyNeverChanges) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     for (const bool changeTheCopy : {false, true}) {
-      Relation original("T", {Attribute("a", "VARCHAR", false, 9), Attribute("b", "VARCHAR", false, 9)});
+      Relation original("T",
+                        {Attribute("a", "VARCHAR", false, 9), Attribute("b", "VARCHAR", false, 9)});
       for (int i = 0; i < 3; ++i) {
         original.insertTuple({"a" + std::to_string(i), "b" + std::to_string(i)});
       }
