@@ -532,7 +532,10 @@ bool CommandLog::extendRun(std::string_view line, std::span<const std::string_vi
   blocks_.back().raw.get()[stored_ % kBlockSize] = static_cast<char>(kSameShape);
   ++stored_;
   ++run.rows;
-  fitSnapshots(shapeRun_);
+  // fitSnapshots, in line: the path of most INSERT lines.
+  for (size_t k = 0; k < run.columns.size(); ++k) {
+    run.columns[k].resize(run.firstRows[k] + run.rows);
+  }
   ++extensions_.back().lines;
   return true;
 }

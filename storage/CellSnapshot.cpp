@@ -19,7 +19,9 @@ uint64_t nextSnapshotId() {
 
 CellSnapshot::CellSnapshot(const Attribute& column, size_t count)
     : cells_(column.values_), id_(nextSnapshotId()) {
-  resize(count);
+  if (cells_) {
+    resize(count);
+  }
 }
 
 CellSnapshot::CellSnapshot(CellSnapshot&& other) noexcept
@@ -47,18 +49,6 @@ void CellSnapshot::release() noexcept {
     cells_.reset();
   }
   count_ = 0;
-}
-
-void CellSnapshot::resize(size_t count) noexcept {
-  if (!cells_) {
-    return;
-  }
-  if (count > count_) {
-    cells_->raiseShare(count, id_, floor_);
-  } else if (count < count_) {
-    cells_->lowerShare(count, id_, floor_);
-  }
-  count_ = count;
 }
 
 }  // namespace internal

@@ -39,9 +39,18 @@ class CellSnapshot {
     return cells_ != nullptr && cells_ == column.values_;
   }
   // Reads the first `count` cells from now on; allocates nothing.
-  // REQUIRES: count <= size(), or else the cells up to `count` are cells
-  // of a column that readsCellsOf says it reads.
-  void resize(size_t count) noexcept;
+  // REQUIRES: the snapshot reads cells (it was not moved from), and
+  // count <= size() or the cells up to `count` are cells of a column that
+  // readsCellsOf says it reads.
+  // Inline: a run of INSERTs grows its snapshots by a row a line.
+  [[gnu::always_inline]] void resize(size_t count) noexcept {
+    if (count > count_) {
+      cells_->raiseShare(count, id_, floor_);
+    } else if (count < count_) {
+      cells_->lowerShare(count, id_, floor_);
+    }
+    count_ = count;
+  }
 
   // What identifies the cells this snapshot reads.
   const void* cellsOf() const { return cells_.get(); }
@@ -50,7 +59,7 @@ class CellSnapshot {
   static const void* cellsOf(const Attribute& column) { return column.values_.get(); }
   // The last cell of `column`, as CellArena::lastCell reads it.
   // REQUIRES: column.getSize() > 0.
-  static std::string_view lastCellOf(const Attribute& column) {
+  [[gnu::always_inline]] static std::string_view lastCellOf(const Attribute& column) {
     return column.endsCells() ? column.values_->lastCell()
                               : column.cellAt(static_cast<int>(column.count_ - 1));
   }
