@@ -82,23 +82,21 @@ void CellArena::makeRoomFor(size_t length) {
 }
 
 void CellArena::appendSlowly(std::string_view cell) {
-  // What may fail comes first, each step leaving the cells as they were:
-  // the room for the end, then the block for the text.
-  const uint64_t position = cell.empty() ? end_
-                            : end_ + cell.size() <= tailLimit_
-                                ? end_
-                                : [&] {
-                                    size_t block = 0;
-                                    const uint64_t planned = planLaterBlock(cell.size(), block);
-                                    makeRoomForNextEnd(planned + cell.size());
-                                    return placeInLaterBlock(cell.size());
-                                  }();
+  // What may fail comes first, each step leaving the cells as they were.
+  const uint64_t position =
+      cell.empty() || end_ + cell.size() <= tailLimit_ ? end_ : placeWithRoom(cell.size());
   pushEnd(position + cell.size());
   if (!cell.empty()) {
     // `cell` may lie in this arena: its bytes stay where they are.
     std::memcpy(tailAt(position), cell.data(), cell.size());
     end_ = position + cell.size();
   }
+}
+
+uint64_t CellArena::placeWithRoom(uint64_t length) {
+  size_t block = 0;
+  makeRoomForNextEnd(planLaterBlock(length, block) + length);
+  return placeInLaterBlock(length);
 }
 
 void CellArena::makeRoomForEnd(uint64_t end) {
@@ -200,12 +198,7 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
   // the copies.
   const size_t length = cell.size();
   while (count > 0) {
-    uint64_t position = end_;
-    if (end_ + length > tailLimit_) {
-      size_t block = 0;
-      makeRoomForNextEnd(planLaterBlock(length, block) + length);
-      position = placeInLaterBlock(length);
-    }
+    uint64_t position = end_ + length <= tailLimit_ ? end_ : placeWithRoom(length);
     size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
     char* out = tailAt(position);
     while (fit > 0) {
@@ -273,12 +266,8 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
     const uint64_t sourceBase = blockBase(sourceBlock);
     const uint64_t sourceLimit = blockBase(sourceBlock + 1);
     const uint64_t start = std::max(previous, sourceBase);
-    uint64_t position = end_;
-    if (end_ + (firstEnd - start) > tailLimit_) {
-      size_t block = 0;
-      makeRoomForNextEnd(planLaterBlock(firstEnd - start, block) + (firstEnd - start));
-      position = placeInLaterBlock(firstEnd - start);
-    }
+    const uint64_t position =
+        end_ + (firstEnd - start) <= tailLimit_ ? end_ : placeWithRoom(firstEnd - start);
     const uint64_t limit = tailLimit_;
     // A cell ending at `end` in the source ends at end + shift here
     // (modulo 2^64, as position may lie before start).

@@ -371,6 +371,9 @@ class DBSHELL_EXPORT CellArena {
     return end_ + length <= tailLimit_ ? end_ : placeInLaterBlock(length);
   }
   uint64_t placeInLaterBlock(uint64_t length);
+  // placeInLaterBlock with the room for the end of the cell made first, so
+  // that pushEnd cannot fail after the text's block is the tail.
+  uint64_t placeWithRoom(uint64_t length);
   // Where place(length) puts a text that does not fit in the tail block, and
   // its block, changing nothing. Past the text limit: throws
   // std::length_error.
