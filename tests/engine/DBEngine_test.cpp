@@ -155,6 +155,32 @@ TEST_F(DBEngineTest, TheLastNameFoundIsComparedWhole) {
   }
 }
 
+// A table a statement added and its rollback removed leaves no trace in
+// the name index: its name is unknown again.
+TEST_F(DBEngineTest, ARolledBackTableLeavesNoName) {
+  DBEngine engine;
+  engine.createTable("kept", twoColumns());
+  engine.beginStatement();
+  engine.createTable("gone", twoColumns());
+  engine.rollbackStatement();
+  EXPECT_EQ(engine.findTable("gone"), nullptr);
+  EXPECT_EQ(engine.getTableNames(), std::vector<std::string>{"kept"});
+  engine.insertValues("gone", {"1", "2"});
+  EXPECT_EQ(engine.getRelations().size(), 1U);
+}
+
+// The lookup of the last name found is not trusted once a stored table
+// was replaced through its handle: the name it had is unknown then.
+TEST_F(DBEngineTest, TheLastNameFoundFollowsARename) {
+  DBEngine engine;
+  engine.setExitHandler([](int status) { throw status; });
+  engine.createTable("A", twoColumns());
+  EXPECT_EQ(engine.tablePositions("A").size(), 1U);
+  engine.getTableFromName("A") = Relation("B", twoColumns());
+  printedBy([&] { EXPECT_THROW(engine.tablePositions("A"), int); });
+  EXPECT_EQ(engine.tablePositions("B").size(), 1U);
+}
+
 TEST_F(DBEngineTest, InsertValuesIntoNoTableDoesNothing) {
   DBEngine engine;
   engine.createTable("t", twoColumns());
