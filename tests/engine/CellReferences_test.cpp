@@ -318,6 +318,40 @@ TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
   }
 }
 
+// A run rolled back gives its table back the run before it: the next line
+// into the table follows on from that one, and no run is added for it.
+TEST(CellReferencesTest, ARunRolledBackGivesBackTheRunBefore) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  CommandLog log;
+  std::string expected;
+  for (int i = 0; i < 3; ++i) {
+    const InsertLine line = insertLine({"a" + std::to_string(i), "b"});
+    logInsert(log, table, line);
+    expected += line.text + "\n";
+  }
+  const CommandLog::Mark before = log.mark();
+  // A row no line refers to, then a line whose row cannot follow the run.
+  table[0].addCell("unlogged");
+  table[1].addCell("unlogged");
+  logInsert(log, table, insertLine({"x", "y"}));
+  EXPECT_EQ(log.runCount(), 2U);
+  log.rollback(before);
+  for (dbshell::Attribute& column : table) {
+    column.truncate(3);
+  }
+  // A line into another table between: the next line into the first one
+  // finds its run through its table.
+  std::vector<dbshell::Attribute> other = columns(2);
+  const InsertLine between = insertLine({"u", "v"});
+  logInsert(log, other, between);
+  expected += between.text + "\n";
+  const InsertLine next = insertLine({"a3", "b"});
+  logInsert(log, table, next);
+  expected += next.text + "\n";
+  EXPECT_EQ(log.runCount(), 2U);
+  EXPECT_EQ(written(log), expected);
+}
+
 // Appending to the cells a log reads copies nothing, and a column's cells
 // outlive the log that read them: once the log is gone, the column cuts its
 // cells in place again.
