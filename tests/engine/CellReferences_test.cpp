@@ -318,6 +318,26 @@ TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
   }
 }
 
+// Lines alike but for a byte after their last value, or before their first,
+// are each written back as they ran.
+TEST(CellReferencesTest, EveryByteAroundTheValuesCounts) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  CommandLog log;
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    InsertLine line = insertLine({"a" + std::to_string(i % 10), "b"});
+    if (i % 3 == 1) {
+      line.text.back() = ':';
+    } else if (i % 3 == 2) {
+      line.text[0] = 'i';
+    }
+    // Waiting, as the shell's lines do, and stored as text first.
+    logInsert(log, table, line, i % 2 == 0);
+    expected += line.text + "\n";
+  }
+  EXPECT_EQ(written(log), expected);
+}
+
 // A run rolled back gives its table back the run before it: the next line
 // into the table follows on from that one, and no run is added for it.
 TEST(CellReferencesTest, ARunRolledBackGivesBackTheRunBefore) {
