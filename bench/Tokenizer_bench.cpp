@@ -34,8 +34,14 @@ void BM_TokenizeLine(benchmark::State& state) {
   std::vector<std::string> lines;
   for (int i = 0; i < 64; ++i) {
     const std::string n = std::to_string(100000 + i);
-    std::string line = "INSERT INTO inventory VALUES FROM ( \"item" + n + "\" , \"store" + n +
-                       "\" , \"shelf" + n + "\" , \"count" + n + "\" ) ;";
+    std::string line = "INSERT INTO inventory VALUES FROM ( ";
+    for (const char* field : {"item", "store", "shelf", "count"}) {
+      line += "\"";
+      line += field;
+      line += n;
+      line += "\" , ";
+    }
+    line += ") ;";
     line.resize(102, ' ');
     lines.push_back(line);
   }

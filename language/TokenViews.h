@@ -121,10 +121,11 @@ inline bool sameToken(std::string_view token, std::string_view word) {
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.
 // The line is read 64 bytes at a time as a mask of its blanks, built with
 // SSE2 16 bytes a step where the processor has it. What the mask pays
-// (BM_TokenizeLine of bench/Tokenizer_bench, 102-byte INSERT lines, pinned
-// to one core of a loaded machine, 3 runs each): 45.7 to 45.9 ns a line
-// against 69.3 to 70.1 ns for a build without it (CMAKE_CXX_FLAGS=-U__SSE2__,
-// which takes the byte-by-byte loop):
+// (BM_TokenizeLine of bench/Tokenizer_bench: 102-byte INSERT lines of 13
+// tokens; pinned to one core of a loaded machine, 3 runs each): 47.8 to
+// 49.7 ns a line against 70.9 to 71.9 ns in a build without it
+// (CMAKE_CXX_FLAGS=-U__SSE2__, which takes the byte-by-byte loop), a third
+// of the tokenizer's time:
 //   taskset -c 11 build/release/bench/Tokenizer_bench --benchmark_min_time=0.5
 void tokenizeViews(std::string_view line, TokenViews& tokens);
 

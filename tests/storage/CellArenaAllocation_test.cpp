@@ -190,7 +190,7 @@ TEST(CellArenaAllocationTest, ARefusedCellAtAChunksStartLeavesTheColumn) {
     column.addCell("after");
     column.addCell(longCell);
     std::vector<std::string> expected = before;
-    expected.push_back("after");
+    expected.emplace_back("after");
     expected.push_back(longCell);
     EXPECT_EQ(contents(column), expected);
   }
