@@ -121,7 +121,7 @@ inline bool sameToken(std::string_view token, std::string_view word) {
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.
 // The line is read 64 bytes at a time as a mask of its blanks, built with
 // SSE2 16 bytes a step where the processor has it. What the mask pays
-// (BM_TokenizeLine of bench/Tokenizer_bench: 102-byte INSERT lines of 13
+// (BM_TokenizeLine of bench/Tokenizer_bench: 102-byte INSERT lines of 16
 // tokens; pinned to one core of a loaded machine, 3 runs each): 47.8 to
 // 49.7 ns a line against 70.9 to 71.9 ns in a build without it
 // (CMAKE_CXX_FLAGS=-U__SSE2__, which takes the byte-by-byte loop), a third
