@@ -45,6 +45,9 @@ Attribute::Attribute(Attribute&& other) noexcept
       count_(std::exchange(other.count_, 0)) {}
 
 Attribute& Attribute::operator=(Attribute&& other) noexcept {
+  if (this == &other) {
+    return *this;
+  }
   values_ = std::move(other.values_);
   name_ = std::move(other.name_);
   type_ = std::move(other.type_);
