@@ -311,10 +311,19 @@ TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
     cut(3);
     log.rollback(outer);
     cut(2);
+    const std::string kept = lines[0].text + "\n" + lines[1].text + "\n";
+    EXPECT_EQ(written(log), kept);
+    // The library may cut the table whole and fill it again: the lines
+    // logged keep their values.
+    cut(0);
+    for (dbshell::Attribute& column : table) {
+      column.addCell("zz");
+      column.addCell("zz");
+    }
+    EXPECT_EQ(written(log), kept);
     logInsert(log, table, lines[5], waiting);
     logInsert(log, table, lines[6], waiting);
-    EXPECT_EQ(written(log), lines[0].text + "\n" + lines[1].text + "\n" + lines[5].text + "\n" +
-                                lines[6].text + "\n");
+    EXPECT_EQ(written(log), kept + lines[5].text + "\n" + lines[6].text + "\n");
   }
 }
 
