@@ -21,7 +21,7 @@ install(TARGETS dbshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Every header of the library folders, so that new units are installed
 # without a list to keep, but the internal ones: no interface header includes
 # them, and their functions are hidden in libdbshell.so.
-set(DB_INTERNAL_HEADERS engine/FileReplace.h engine/TupleSet.h language/TokenViews.h
+set(DB_INTERNAL_HEADERS storage/CellSnapshot.h engine/FileReplace.h engine/TupleSet.h language/TokenViews.h
                         language/TokenCursor.h)
 set(db_header_excludes)
 foreach(header ${DB_INTERNAL_HEADERS})

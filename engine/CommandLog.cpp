@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/FileReplace.h"
+#include "storage/CellSnapshot.h"
 #include "storage/SameBytes.h"
 
 namespace dbshell {
@@ -18,36 +19,9 @@ namespace internal {
 
 namespace {
 
-// The length of the prefix that `a` and `b` share, compared eight bytes at a
-// time while both have them.
-size_t sharedPrefix(std::string_view a, std::string_view b) {
-  const size_t limit = std::min(a.size(), b.size());
-  size_t i = 0;
-  while (i + 8 <= limit) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) {
-      break;
-    }
-    i += 8;
-  }
-  while (i < limit && a[i] == b[i]) {
-    ++i;
-  }
-  return i;
-}
-
-// Copies at least `count` bytes in steps of kStep: writes up to kStep - 1
-// bytes past out + count and reads as many past in + count. The lines of a
-// log are short, and a few fixed-size moves beat a call of memcpy for each.
-constexpr size_t kStep = 16;
-void copyInSteps(char* out, const char* in, size_t count) {
-  for (size_t i = 0; i < count; i += kStep) {
-    std::memcpy(out + i, in + i, kStep);
-  }
-}
+// Buffers that copyInSteps copies into or from have this room past their
+// contents.
+constexpr size_t kStep = kCopyStep;
 
 // The most bytes a block takes compressed, and the level it is compressed at.
 constexpr size_t kPackBound = ZSTD_COMPRESSBOUND(CommandLog::kBlockSize);
@@ -318,37 +292,31 @@ void CommandLog::rollback(const Mark& at) noexcept {
 void CommandLog::restoreRuns(const Mark& at) noexcept {
   while (extensions_.size() > at.extensions_) {
     runs_[extensions_.back().run].rows -= extensions_.back().lines;
-    pinRun(extensions_.back().run);
+    fitSnapshots(extensions_.back().run);
     extensions_.pop_back();
   }
   if (!extensions_.empty() && extensions_.back().lines > at.lastExtensionLines_) {
     Extension& last = extensions_.back();
     runs_[last.run].rows -= last.lines - at.lastExtensionLines_;
     last.lines = at.lastExtensionLines_;
-    pinRun(last.run);
+    fitSnapshots(last.run);
   }
   while (runs_.size() > at.runs_) {
     const Run& run = runs_.back();
-    for (size_t k = 0; k < run.columns.size(); ++k) {
-      run.columns[k]->setLogged(this, run.pinnedBefore[k]);
-    }
+    const void* first = run.columns.front().cellsOf();
     if (run.previousRun == kNoRun) {
-      latestRun_.erase(run.columns.front());
+      latestRun_.erase(first);
     } else {
-      latestRun_.find(run.columns.front())->second = run.previousRun;
-    }
-    while (held_.size() > run.heldBefore) {
-      held_.back()->setLogged(nullptr, 0);
-      held_.pop_back();
+      latestRun_.find(first)->second = run.previousRun;
     }
     runs_.pop_back();
   }
 }
 
-void CommandLog::pinRun(size_t index) noexcept {
-  const Run& run = runs_[index];
+void CommandLog::fitSnapshots(size_t index) noexcept {
+  Run& run = runs_[index];
   for (size_t k = 0; k < run.columns.size(); ++k) {
-    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+    run.columns[k].resize(run.firstRows[k] + run.rows);
   }
 }
 
@@ -376,11 +344,9 @@ size_t CommandLog::heldSize() const {
   return held;
 }
 
-CommandLog::~CommandLog() {
-  for (const std::shared_ptr<CellArena>& arena : held_) {
-    arena->setLogged(nullptr, 0);
-  }
-}
+CommandLog::CommandLog() = default;
+
+CommandLog::~CommandLog() = default;
 
 void CommandLog::referToCells(const Mark& before, std::string_view line,
                               std::span<const std::string_view> values,
@@ -403,7 +369,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
     return;
   }
   // The values lie in the line, in order, and each is the last cell of its
-  // column, which no other log refers to.
+  // column.
   const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
   uintptr_t next = address(line.data());
   const uintptr_t end = next + line.size();
@@ -413,10 +379,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
       return;
     }
     next = start + values[k].size();
-    const std::shared_ptr<CellArena>& arena = ColumnCells::of(columns[k]);
-    if (!arena || arena->size() == 0 ||
-        (arena->loggedBy() != nullptr && arena->loggedBy() != this) ||
-        !sameBytes(arena->lastCell(), values[k])) {
+    if (columns[k].getSize() == 0 || !sameBytes(CellSnapshot::lastCellOf(columns[k]), values[k])) {
       return;
     }
   }
@@ -424,9 +387,9 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   // column's last cell is the next row of that run.
   // The run that the line before went into is its table's latest run, and
   // most often this line's too.
-  const CellArena* first = ColumnCells::of(columns.front()).get();
+  const void* first = CellSnapshot::cellsOf(columns.front());
   size_t latest = kNoRun;
-  if (!extensions_.empty() && runs_[extensions_.back().run].columns.front() == first) {
+  if (!extensions_.empty() && runs_[extensions_.back().run].columns.front().cellsOf() == first) {
     latest = extensions_.back().run;
   } else if (const auto found = latestRun_.find(first); found != latestRun_.end()) {
     latest = found->second;
@@ -439,18 +402,14 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   // What may allocate comes first; the log changes only once all is ready.
   Run started;
   if (!follows) {
+    // Snapshots of no cell yet: they read the run's rows once it is stored.
     started.columns.reserve(columns.size());
     started.firstRows.reserve(columns.size());
-    started.pinnedBefore.reserve(columns.size());
     for (const Attribute& column : columns) {
-      CellArena* arena = ColumnCells::of(column).get();
-      started.columns.push_back(arena);
-      started.firstRows.push_back(arena->size() - 1);
-      started.pinnedBefore.push_back(arena->loggedBy() == this ? arena->pinnedCells() : 0);
+      started.columns.emplace_back(column, 0);
+      started.firstRows.push_back(static_cast<size_t>(column.getSize()) - 1);
     }
-    started.heldBefore = held_.size();
     started.previousRun = latest;
-    makeRoom(held_, columns.size());
     makeRoom(runs_, 1);
   }
   if (extensions_.empty() || extensions_.back().run != runIndex) {
@@ -494,7 +453,7 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   }
   if (!follows) {
     // The one step that may fail, and before it nothing has changed.
-    latestRun_[started.columns.front()] = runIndex;
+    latestRun_[started.columns.front().cellsOf()] = runIndex;
   }
   // Nothing below allocates: the text entry, written or waiting, gives way
   // to the reference.
@@ -516,17 +475,10 @@ void CommandLog::referToCells(const Mark& before, std::string_view line,
   }
   stored_ = before.stored_ + entry;
   if (!follows) {
-    for (const Attribute& column : columns) {
-      const std::shared_ptr<CellArena>& arena = ColumnCells::of(column);
-      if (arena->loggedBy() == nullptr) {
-        held_.push_back(arena);
-        arena->setLogged(this, 0);
-      }
-    }
     runs_.push_back(std::move(started));
   }
   ++runs_[runIndex].rows;
-  pinRun(runIndex);
+  fitSnapshots(runIndex);
   if (extensions_.empty() || extensions_.back().run != runIndex) {
     extensions_.push_back({runIndex, 0});
   }
@@ -548,7 +500,7 @@ bool CommandLog::extendRun(std::string_view line, std::span<const std::string_vi
   }
   // One pass over the values: each lies in the line after the one before,
   // the bytes between them are the shape's, and each is the next row of the
-  // run's column. The run's arenas are held by this log, no other.
+  // run's column.
   const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
   const char* piece = line.data();
   const char* shaped = shape_.data() + shapeBytesAt_;
@@ -563,9 +515,10 @@ bool CommandLog::extendRun(std::string_view line, std::span<const std::string_vi
     if (count != shapePieces_[k] || !sameBytes({piece, count}, {shaped, count})) {
       return false;
     }
-    const CellArena* arena = ColumnCells::of(columns[k]).get();
-    if (arena != run.columns[k] || arena->size() - 1 != run.firstRows[k] + run.rows ||
-        !sameBytes(arena->lastCell(), value)) {
+    const Attribute& column = columns[k];
+    if (!run.columns[k].readsCellsOf(column) ||
+        static_cast<size_t>(column.getSize()) - 1 != run.firstRows[k] + run.rows ||
+        !sameBytes(CellSnapshot::lastCellOf(column), value)) {
       return false;
     }
     shaped += count;
@@ -579,8 +532,9 @@ bool CommandLog::extendRun(std::string_view line, std::span<const std::string_vi
   blocks_.back().raw.get()[stored_ % kBlockSize] = static_cast<char>(kSameShape);
   ++stored_;
   ++run.rows;
+  // fitSnapshots, in line: the path of most INSERT lines.
   for (size_t k = 0; k < run.columns.size(); ++k) {
-    run.columns[k]->setLogged(this, run.firstRows[k] + run.rows);
+    run.columns[k].resize(run.firstRows[k] + run.rows);
   }
   ++extensions_.back().lines;
   return true;
@@ -592,8 +546,8 @@ bool CommandLog::followsOn(size_t run, std::span<const Attribute> columns) const
     return false;
   }
   for (size_t k = 0; k < columns.size(); ++k) {
-    const CellArena* arena = ColumnCells::of(columns[k]).get();
-    if (on.columns[k] != arena || arena->size() - 1 != on.firstRows[k] + on.rows) {
+    if (!on.columns[k].readsCellsOf(columns[k]) ||
+        static_cast<size_t>(columns[k].getSize()) - 1 != on.firstRows[k] + on.rows) {
       return false;
     }
   }
@@ -757,12 +711,12 @@ bool CommandLog::writeTo(std::ostream& out) const {
       const Run& source = runs_[run];
       const size_t row = rowsWritten[run]++;
       // Every line stored by reference has a value for each column of its
-      // run, and its cells are pinned.
+      // run, and its snapshots read the cells.
       assert(pieces.size() == source.columns.size() + 1);
       cells.resize(source.columns.size());
       size_t length = shapeBytes;
       for (size_t k = 0; k < cells.size(); ++k) {
-        cells[k] = source.columns[k]->at(source.firstRows[k] + row);
+        cells[k] = source.columns[k][source.firstRows[k] + row];
         length += cells[k].size();
       }
       if (fill + length + 1 + kStep > kBufferSize) {

@@ -22,6 +22,8 @@ namespace dbshell {
 inline namespace v2 {
 namespace internal {
 
+class CellSnapshot;
+
 // Free the codec's states.
 struct PackerFree {
   void operator()(ZSTD_CCtx_s* state) const noexcept;
@@ -43,19 +45,17 @@ struct UnpackerFree {
 // each value, a reference to the cell, which saving reads back. The lines of
 // a run of INSERTs into one table then refer to consecutive rows, and a line
 // whose other bytes equal those of the line before it, as most do, is stored
-// as one byte. The log holds the columns' arenas, so that a column dropped
-// or copied on change leaves them to the log, and their cells so referred to
-// are pinned (CellArena::pinnedCells): a column copies them before it drops
-// any. The parser's line waits to be stored until its statement ends
-// (appendPending), so that an INSERT's line is stored by reference at once,
-// never as text first. Measured against the same build storing every line
-// as text (Release, 1M INSERTs of bench/shell_vs_sqlite.sh's workloads,
-// pinned to one core, the builds alternating, best of 7): peak 34.7 MiB
-// against 37.2 (distinct), 26.7 against 30.3 (repeating), 58.8 against 92.8
-// (varied, whose values compress least), for 0.16 s against 0.20, 0.14
-// against 0.18 and 0.23 against 0.44; sqlite3 35.7, 27.7 and 65.8 MiB. What
-// it pays: the check of each line against its run and shape, less than
-// storing and compressing its text costs.
+// as one byte. The log reads those cells through snapshots that storage
+// hands out (CellSnapshot), one per column of a run, grown as the run
+// grows: whatever the columns do next, the cells the log reads stay as they
+// were, and appending to them copies nothing. The parser's line waits to be stored until its
+// statement ends (appendPending), so that an INSERT's line is stored by reference at once, never as
+// text first. Measured against the same build storing every line as text (Release, 1M INSERTs of
+// bench/shell_vs_sqlite.sh's workloads, pinned to one core, the builds alternating, best of 7):
+// peak 34.7 MiB against 37.2 (distinct), 26.7 against 30.3 (repeating), 58.8 against 92.8 (varied,
+// whose values compress least), for 0.16 s against 0.20, 0.14 against 0.18 and 0.23 against 0.44;
+// sqlite3 35.7, 27.7 and 65.8 MiB. What it pays: the check of each line against its run and shape,
+// less than storing and compressing its text costs.
 //
 // Every full block is compressed with zstd
 // at level 1 into an allocation of its own size, and the one block buffer
@@ -103,8 +103,8 @@ class DBSHELL_EXPORT CommandLog {
     uint64_t shape_ = 0;
   };
 
-  CommandLog() = default;
-  // Out of line, where the codec's states are freed.
+  CommandLog();
+  // Out of line, where the codec's states and the snapshots are freed.
   ~CommandLog();
   CommandLog(const CommandLog&) = delete;
   CommandLog& operator=(const CommandLog&) = delete;
@@ -200,7 +200,7 @@ class DBSHELL_EXPORT CommandLog {
   // Puts the reference line back as it stood at `at`.
   void restoreReference(const Mark& at) noexcept;
   // Takes back the rows that the runs gained since `at`, and the runs made
-  // since, with their holds and pins.
+  // since, with their snapshots.
   void restoreRuns(const Mark& at) noexcept;
   // Stores the waiting line as one byte when it follows on from the run of
   // the line before with the same shape, as most lines do; returns whether
@@ -213,8 +213,8 @@ class DBSHELL_EXPORT CommandLog {
   // Whether the line, whose values are `values`, of run `run`, has the
   // shape that shape_ holds.
   bool hasShape(size_t run, std::string_view line, std::span<const std::string_view> values) const;
-  // Pins the cells of run `index` up to its last row.
-  void pinRun(size_t index) noexcept;
+  // Has the snapshots of run `index` read its cells up to its last row.
+  void fitSnapshots(size_t index) noexcept;
   // Compresses the full blocks still raw, in order.
   // Out of memory: throws std::bad_alloc, the blocks packed so far stay so.
   void packFullBlocks();
@@ -246,24 +246,21 @@ class DBSHELL_EXPORT CommandLog {
   uint64_t lastReferenceId_ = 0;
 
   // A run of lines stored by reference to cells: the i-th of them refers,
-  // for each k, to cell firstRows[k] + i of columns[k]. `pinnedBefore` holds
-  // the arenas' pins before the run, `heldBefore` the size of held_, and
-  // `previousRun` the run that latestRun_ gave for its first arena before
-  // it (kNoRun: none).
+  // for each k, to cell firstRows[k] + i of the column that columns[k]
+  // reads, up to its last row. `previousRun` is the run that latestRun_
+  // gave for its first column's cells before it (kNoRun: none).
   struct Run {
-    std::vector<CellArena*> columns;
+    std::vector<CellSnapshot> columns;
     std::vector<size_t> firstRows;
-    std::vector<size_t> pinnedBefore;
     size_t rows = 0;
-    size_t heldBefore = 0;
     size_t previousRun = 0;
   };
   static constexpr size_t kNoRun = SIZE_MAX;
   std::vector<Run> runs_;
-  // The latest run of each first arena, the one a line into its table may
-  // follow on from, so that INSERTs into several tables in turn each keep
-  // a run of their own.
-  std::unordered_map<const CellArena*, size_t> latestRun_;
+  // The latest run of the cells of each first column (CellSnapshot::cellsOf),
+  // the one a line into its table may follow on from, so that INSERTs into
+  // several tables in turn each keep a run of their own.
+  std::unordered_map<const void*, size_t> latestRun_;
   // The runs that lines went into, in order, consecutive lines of one run
   // counted together: what a rollback takes back from each.
   struct Extension {
@@ -271,8 +268,6 @@ class DBSHELL_EXPORT CommandLog {
     size_t lines;
   };
   std::vector<Extension> extensions_;
-  // The arenas that the runs refer to, each held once, in the order taken.
-  std::vector<std::shared_ptr<CellArena>> held_;
   // What the last line stored by reference keeps after its code (its run,
   // its number of values, the lengths and bytes of the pieces between them),
   // which the next one is compared with, and the buffer that one is built

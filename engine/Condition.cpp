@@ -5,32 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
-
-namespace {
-
-// Whether `cell` equals `value`. Sizes, first and last characters are
-// compared in line before the call that compares the rest: on a large column
-// most cells differ in one of them.
-bool sameText(std::string_view cell, std::string_view value) {
-  const size_t size = value.size();
-  if (cell.size() != size) {
-    return false;
-  }
-  if (size == 0) {
-    return true;
-  }
-  const char* a = cell.data();
-  const char* b = value.data();
-  if (a[0] != b[0] || a[size - 1] != b[size - 1]) {
-    return false;
-  }
-  // One or two characters are compared whole by now.
-  return size <= 2 || std::memcmp(a + 1, b + 1, size - 2) == 0;
-}
-
-}  // namespace
 
 Relation internal::equalRows(const std::string& columnName, const std::string& value,
                              const Relation& table) {
@@ -58,7 +36,7 @@ Relation internal::equalRows(const std::string& columnName, const std::string& v
   // The key column decides the tuple positions; a shorter column reads as "".
   std::vector<int> matches;
   key->cells().forEach([&matches, &value](size_t j, std::string_view cell) {
-    if (sameText(cell, value)) {
+    if (sameBytes(cell, value)) {
       matches.push_back(static_cast<int>(j));
     }
   });

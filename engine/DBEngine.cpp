@@ -34,33 +34,38 @@ void makeRoom(List& list) {
 }  // namespace
 
 void DBEngine::addTable(Relation table) {
-  // Everything that may allocate comes first; the table is added by steps
-  // that cannot fail, so that out of memory leaves the catalogue as it was.
+  // Everything that may allocate comes first and changes nothing that is
+  // read: a name new to the index gets its list in a node of its own, and
+  // a catalogue that must grow grows into a list of its own. Then the table
+  // goes in by steps that cannot fail.
   const int slot = static_cast<int>(relations_.size());
   std::string name = table.getTableName();
-  std::vector<int>& positions = positions_[name];
-  const bool grows = relations_.size() == relations_.capacity();
-  try {
-    makeRoom(positions);
-    makeRoom(indexedNames_);
-    if (grows) {
-      // Growing moves every table: untie them first, so that the moves report
-      // nothing, and tie them again at their new places.
-      for (Relation& stored : relations_) {
-        stored.tieToCatalogue(nullptr, 0);
-      }
-      makeRoom(relations_);
-    }
-  } catch (...) {
-    if (positions.empty()) {
-      forgetLookup();
-      positions_.erase(name);
-    }
-    for (size_t i = 0; grows && i < relations_.size(); ++i) {
-      relations_[i].tieToCatalogue(&changed_, static_cast<int>(i));
-    }
-    throw;
+  const auto found = positions_.find(name);
+  decltype(positions_)::node_type node;
+  if (found == positions_.end()) {
+    decltype(positions_) one;
+    node = one.extract(one.try_emplace(name).first);
+    makeRoom(node.mapped());
+    positions_.reserve(positions_.size() + 1);
+  } else {
+    makeRoom(found->second);
   }
+  makeRoom(indexedNames_);
+  const bool grows = relations_.size() == relations_.capacity();
+  std::vector<Relation> grown;
+  if (grows) {
+    grown.reserve(relations_.empty() ? 1 : 2 * relations_.size());
+    // Untied first, so that the moves report nothing; tied again below at
+    // their new places.
+    for (Relation& stored : relations_) {
+      stored.tieToCatalogue(nullptr, 0);
+      grown.push_back(std::move(stored));
+    }
+    relations_.swap(grown);
+  }
+  std::vector<int>& positions = found == positions_.end()
+                                    ? positions_.insert(std::move(node)).position->second
+                                    : found->second;
   positions.push_back(slot);
   indexedNames_.push_back(std::move(name));
   relations_.push_back(std::move(table));
@@ -114,9 +119,12 @@ void DBEngine::insertValues(const std::string& tableName, Tuple tuple) {
 
 void DBEngine::insertValues(std::span<const int> positions,
                             std::span<const std::string_view> values) {
-  // The row goes into every table of the name or into none. Room for every
-  // note first: a row appended is noted at once, so that a rollback drops
-  // exactly the rows that went in.
+  // The row goes into every table of the name or into none. Each table takes
+  // it whole or not at all (Relation::appendTuple), and is noted at once, so
+  // that the journal, the one place that puts rows back, drops exactly the
+  // rows that went in: the open statement's rollback, or, outside one, this
+  // call as a statement of its own. Room for every note first.
+  const bool ownStatement = !journal_.isOpen();
   const size_t notes = journal_.notes();
   journal_.reserveRows(positions.size());
   try {
@@ -126,11 +134,13 @@ void DBEngine::insertValues(std::span<const int> positions,
       }
     }
   } catch (...) {
-    dropRowsFrom(notes);
+    if (ownStatement) {
+      dropRowsFrom(notes);
+    }
     throw;
   }
   // Outside a statement no rollback will need the notes.
-  if (!journal_.isOpen()) {
+  if (ownStatement) {
     journal_.forget(notes);
   }
 }

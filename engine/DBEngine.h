@@ -28,7 +28,10 @@ class DBSHELL_EXPORT DBEngine {
 
   // Every operation that changes the catalogue or the log does all of it or,
   // when memory runs out (std::bad_alloc) or a column is full
-  // (std::length_error), throws and changes nothing.
+  // (std::length_error), throws and changes nothing. Inside an open
+  // statement the statement's rollback is the one undo: insertValues, when
+  // one table of the name refuses the row, leaves the tables before it to
+  // the rollback, which drops the row from them.
   //
   // A line runs whole or not at all as a statement: beginStatement notes
   // where the catalogue and the log stand, the line is logged and run, and

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../storage/SameBytes.h"
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
@@ -110,45 +112,21 @@ inline void writeOut(char c) {
   }
 }
 
-// Whether token `token` is `word`: sizes first, then at most two loads a
-// side for words of up to 16 bytes, as the command words and the symbols of
-// the grammar are.
+// Whether token `token` is `word`: the one compare of bytes.
 inline bool sameToken(std::string_view token, std::string_view word) {
-  const size_t size = word.size();
-  if (token.size() != size) {
-    return false;
-  }
-  const auto load4 = [](const char* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  const auto load8 = [](const char* p) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  const char* a = token.data();
-  const char* b = word.data();
-  if (size >= 8) {
-    if (size > 16) {
-      return std::memcmp(a, b, size) == 0;
-    }
-    return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
-  }
-  if (size >= 4) {
-    return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
-  }
-  for (size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
+  return sameBytes(token, word);
 }
 
 // Splits `line` into tokens, as views over the line in `tokens` (emptied
 // first), and writes the echo line "TokenList: t1  t2  " and an end of line.
+// The line is read 64 bytes at a time as a mask of its blanks, built with
+// SSE2 16 bytes a step where the processor has it. What the mask pays
+// (BM_TokenizeLine of bench/Tokenizer_bench: 102-byte INSERT lines of 16
+// tokens; pinned to one core of a loaded machine, 3 runs each): 47.8 to
+// 49.7 ns a line against 70.9 to 71.9 ns in a build without it
+// (CMAKE_CXX_FLAGS=-U__SSE2__, which takes the byte-by-byte loop), a third
+// of the tokenizer's time:
+//   taskset -c 11 build/release/bench/Tokenizer_bench --benchmark_min_time=0.5
 void tokenizeViews(std::string_view line, TokenViews& tokens);
 
 // Write `text` and an end of line, in one copy when they fit the room left.

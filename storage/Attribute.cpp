@@ -1,7 +1,6 @@
 #include "storage/Attribute.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iostream>
 #include <new>
 #include <utility>
@@ -17,104 +16,172 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
+Attribute::Attribute(const Attribute& other)
+    : values_(other.values_),
+      name_(other.name_),
+      type_(other.type_),
+      key_(other.key_),
+      length_(other.length_),
+      count_(other.count_) {
+  if (values_) {
+    values_->share(count_);
+  }
+}
+
+Attribute& Attribute::operator=(const Attribute& other) {
+  if (this != &other) {
+    Attribute copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Attribute::Attribute(Attribute&& other) noexcept
+    : values_(std::move(other.values_)),
+      name_(std::move(other.name_)),
+      type_(std::move(other.type_)),
+      key_(other.key_),
+      length_(other.length_),
+      count_(std::exchange(other.count_, 0)) {}
+
+Attribute& Attribute::operator=(Attribute&& other) noexcept {
+  if (this == &other) {
+    return *this;
+  }
+  values_ = std::move(other.values_);
+  name_ = std::move(other.name_);
+  type_ = std::move(other.type_);
+  key_ = other.key_;
+  length_ = other.length_;
+  count_ = std::exchange(other.count_, 0);
+  return *this;
+}
+
 CellArena& Attribute::writableCells() {
   if (!values_) {
     values_ = std::make_shared<CellArena>();
-  } else if (!ownsCells()) {
-    values_ = std::make_shared<CellArena>(*values_);
+  } else if (values_.use_count() == 1) {
+    // No other holder: the cells past this column's, left by an append
+    // that failed part of the way, go, and nothing is shared any more.
+    if (values_->size() != count_) {
+      values_->truncate(count_);
+    }
+    values_->unshare();
+  } else if (values_->size() != count_) {
+    // Another holder reads cells past this column's, or may: this column
+    // goes on with a copy of its own cells.
+    auto own = std::make_shared<CellArena>(values_->textLimit());
+    own->appendRange(*values_, 0, count_);
+    values_ = std::move(own);
   }
   return *values_;
 }
 
+void Attribute::makeRoomSlowly(size_t length, uint64_t row) {
+  if (values_ && values_->claimedFor(row)) {
+    // An earlier column of the row appends to this arena: cells of its own.
+    auto own = std::make_shared<CellArena>(values_->textLimit());
+    own->appendRange(*values_, 0, count_);
+    values_ = std::move(own);
+  }
+  CellArena& values = writableCells();
+  values.makeRoomFor(length);
+  values.claimFor(row);
+}
+
 void Attribute::truncate(int count) noexcept {
-  if (count >= getSize()) {
+  const size_t kept = count < 0 ? 0 : static_cast<size_t>(count);
+  if (kept >= count_) {
     return;
   }
-  if (static_cast<size_t>(count) < values_->pinnedCells()) {
-    // A command log refers to cells that would go: they stay with the log,
-    // and the column goes on with a copy of its own. Out of memory the cells
-    // stay as they were, which a rollback of a statement never meets: the
-    // log gives its hold back first.
-    try {
-      auto own = std::make_shared<CellArena>(*values_);
-      own->truncate(static_cast<size_t>(count));
-      values_ = std::move(own);
-    } catch (const std::bad_alloc&) {
-    }
-    return;
+  if (values_.use_count() == 1) {
+    values_->unshare();
+    values_->truncate(kept);
+  } else if (values_->size() == count_ && values_->sharedCells() < count_) {
+    // This column's cells end the arena, and the other holders read no cell
+    // past sharedCells(): those past it and past `kept` go.
+    values_->truncate(std::max(kept, values_->sharedCells()));
   }
-  values_->truncate(static_cast<size_t>(count));
+  count_ = kept;
 }
 
 void Attribute::addCopies(std::string_view value, int count) {
   if (count > 0) {
     writableCells().appendCopies(value, static_cast<size_t>(count));
+    count_ += static_cast<size_t>(count);
   }
 }
 
 void Attribute::addCells(const Attribute& source, int count) {
-  assert(&source != this);
   if (count <= 0) {
     return;
   }
-  const int present = std::min(count, source.getSize());
+  // `source` may be this column, whose arena may change: then read through
+  // a copy.
+  const Attribute self = &source == this ? source : Attribute();
+  const Attribute& from = &source == this ? self : source;
+  const int present = std::min(count, from.getSize());
   CellArena& values = writableCells();
-  const size_t before = values.size();
-  try {
-    if (present > 0) {
-      values.appendRange(*source.values_, 0, static_cast<size_t>(present));
-    }
-    values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
-  } catch (...) {
-    values.truncate(before);
-    values.releaseSpare();
-    throw;
+  if (present > 0) {
+    values.appendRange(*from.values_, 0, static_cast<size_t>(present));
   }
+  values.appendCopies(std::string_view(), static_cast<size_t>(count - present));
+  // Only now are the new cells this column's: a failure above leaves them
+  // unread, and the next append cuts them.
+  count_ += static_cast<size_t>(count);
 }
 
 void Attribute::addCellsAt(const Attribute& source, const std::vector<int>& positions) {
-  assert(&source != this);
   if (positions.empty()) {
     return;
   }
+  const Attribute self = &source == this ? source : Attribute();
+  const Attribute& from = &source == this ? self : source;
   CellArena& values = writableCells();
-  const size_t before = values.size();
-  const int size = source.getSize();
   try {
-    // Runs of consecutive positions are copied as ranges, the text in bulk.
-    // Single cells lie apart in the source, each its own cache miss: their
-    // text is asked for some positions ahead, so that the misses overlap.
-    constexpr size_t kAhead = 32;
-    size_t k = 0;
-    while (k < positions.size()) {
-      const int first = positions[k];
-      if (first < 0 || first >= size) {
-        values.append(std::string_view());
-        ++k;
-        continue;
-      }
-      size_t run = 1;
-      while (k + run < positions.size() && positions[k + run] == first + static_cast<int>(run) &&
-             positions[k + run] < size) {
-        ++run;
-      }
-      if (run == 1) {
-        if (k + kAhead < positions.size()) {
-          const int ahead = positions[k + kAhead];
-          if (ahead >= 0 && ahead < size) {
-            source.values_->prefetchText(static_cast<size_t>(ahead));
-          }
-        }
-        values.append(source.values_->at(static_cast<size_t>(first)));
-      } else {
-        values.appendRange(*source.values_, static_cast<size_t>(first), run);
-      }
-      k += run;
-    }
+    appendCellsAt(values, from, positions);
   } catch (...) {
-    values.truncate(before);
+    // Appended cell by cell: the cells taken so far and their blocks go.
+    values.truncate(count_);
     values.releaseSpare();
     throw;
+  }
+  count_ += positions.size();
+}
+
+void Attribute::appendCellsAt(CellArena& values, const Attribute& from,
+                              const std::vector<int>& positions) {
+  const CellArena* const cells = from.values_.get();
+  const int size = from.getSize();
+  // Runs of consecutive positions are copied as ranges, the text in bulk.
+  // Single cells lie apart in the source, each its own cache miss: their
+  // text is asked for some positions ahead, so that the misses overlap.
+  constexpr size_t kAhead = 32;
+  size_t k = 0;
+  while (k < positions.size()) {
+    const int first = positions[k];
+    if (first < 0 || first >= size) {
+      values.append(std::string_view());
+      ++k;
+      continue;
+    }
+    size_t run = 1;
+    while (k + run < positions.size() && positions[k + run] == first + static_cast<int>(run) &&
+           positions[k + run] < size) {
+      ++run;
+    }
+    if (run == 1) {
+      if (k + kAhead < positions.size()) {
+        const int ahead = positions[k + kAhead];
+        if (ahead >= 0 && ahead < size) {
+          cells->prefetchText(static_cast<size_t>(ahead));
+        }
+      }
+      values.append(cells->at(static_cast<size_t>(first)));
+    } else {
+      values.appendRange(*cells, static_cast<size_t>(first), run);
+    }
+    k += run;
   }
 }
 
@@ -123,19 +190,23 @@ void Attribute::removeCell(int index) {
     return;
   }
   const auto position = static_cast<size_t>(index);
-  auto rebuilt = std::make_shared<CellArena>(*values_);
-  rebuilt->truncate(position);
-  rebuilt->appendRange(*values_, position + 1, values_->size() - position - 1);
+  auto rebuilt = std::make_shared<CellArena>(values_->textLimit());
+  rebuilt->appendRange(*values_, 0, position);
+  rebuilt->appendRange(*values_, position + 1, count_ - position - 1);
   values_ = std::move(rebuilt);
+  --count_;
 }
 
-void Attribute::limitText(uint32_t textLimit) { values_ = std::make_shared<CellArena>(textLimit); }
+void Attribute::limitText(uint32_t textLimit) {
+  values_ = std::make_shared<CellArena>(textLimit);
+  count_ = 0;
+}
 
 std::string Attribute::operator[](int index) const { return std::string(cellAt(index)); }
 
 std::vector<std::string> Attribute::getValues() const {
   std::vector<std::string> values;
-  values.reserve(static_cast<size_t>(getSize()));
+  values.reserve(count_);
   cells().forEach([&values](size_t, std::string_view cell) { values.emplace_back(cell); });
   return values;
 }
@@ -172,7 +243,10 @@ void Attribute::display() const {
   out << "-------------\n";
 }
 
-void Attribute::clearAllValues() { values_.reset(); }
+void Attribute::clearAllValues() {
+  values_.reset();
+  count_ = 0;
+}
 
 void Attribute::reserve(int count) {
   if (count > 0) {

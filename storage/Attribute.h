@@ -13,15 +13,19 @@ namespace dbshell {
 inline namespace v2 {
 
 namespace internal {
-struct ColumnCells;
+class CellSnapshot;
 }  // namespace internal
 
 // An Attribute is one column of a table: a name, a type label, a primary-key
 // flag, a declared length and the column's cells, all held by value. The
 // declared length is fixed at construction; the number of cells is separate.
 // The cells are kept as bytes in a CellArena. Copies of a column share its
-// cells until one of them changes (copy on write), so copying a column, as a
-// projection does, copies no cell.
+// cells, so copying a column, as a projection does, copies no cell; yet a
+// copy is a value: nothing done to one column changes another. Each column
+// counts the cells it reads, and a cell that any column or snapshot reads
+// never changes: a column appends in place at the end of its arena, cuts
+// cells in place only where no other holder reads them, and otherwise goes
+// on with cells of its own (see CellArena::sharedCells).
 //
 // Two kinds of accessor. The fixed copying interface (operator[], getValues,
 // getName, getType) hands out copies of std::string. The project's own views
@@ -35,6 +39,12 @@ class DBSHELL_EXPORT Attribute {
   Attribute() = default;
   Attribute(std::string name, std::string type, bool key);
   Attribute(std::string name, std::string type, bool key, int length);
+  // A copy shares the cells; the two go on apart.
+  Attribute(const Attribute& other);
+  Attribute& operator=(const Attribute& other);
+  Attribute(Attribute&& other) noexcept;
+  Attribute& operator=(Attribute&& other) noexcept;
+  ~Attribute() = default;
 
   // Each change of the cells below does all of it or, when memory runs out
   // (std::bad_alloc) or the column is full (std::length_error), throws and
@@ -42,29 +52,26 @@ class DBSHELL_EXPORT Attribute {
 
   // Appends the value as the last cell.
   void addCell(std::string_view value) {
-    // Inline for the common case of cells this column alone holds.
-    if (ownsCells()) {
+    // Inline for the common case: this column's cells end the arena.
+    if (endsCells()) {
       values_->append(value);
     } else {
       writableCells().append(value);
     }
+    ++count_;
   }
   // Keeps the first `count` cells and drops the rest; allocates nothing.
-  // A count of the cells or more: does nothing.
-  // Cells that a command log refers to are not dropped in place: the column
-  // goes on with a copy, and keeps them all when there is no memory for it.
-  // REQUIRES: count >= 0; the cells dropped were added since the column was
-  // last copied (so that they are its own, shared with no copy).
+  // A count of the cells or more: does nothing; below 0: as 0. Copies of the
+  // column keep theirs.
   void truncate(int count) noexcept;
   // Appends `count` copies of `value`.
   void addCopies(std::string_view value, int count);
   // Appends copies of the cells of `source` at positions 0 to `count` less
   // one; a position past its last cell adds "". Copies the text in bulk.
-  // REQUIRES: `source` is another column.
+  // `source` may be this column.
   void addCells(const Attribute& source, int count);
   // Appends copies of the cells of `source` at `positions`, in that order; a
-  // position outside its cells adds "".
-  // REQUIRES: `source` is another column.
+  // position outside its cells adds "". `source` may be this column.
   void addCellsAt(const Attribute& source, const std::vector<int>& positions);
   // Removes the cell at `index`; the later cells move up. The cells are
   // rebuilt apart and then replace the old ones, at a cost in the number of
@@ -84,7 +91,9 @@ class DBSHELL_EXPORT Attribute {
   // The project's own views.
 
   // Every cell, in place.
-  dbshell::internal::CellRange cells() const { return dbshell::internal::CellRange(values_.get()); }
+  dbshell::internal::CellRange cells() const {
+    return dbshell::internal::CellRange(values_.get(), count_);
+  }
   // Returns the cell at `index` in place; out of range: an empty view.
   std::string_view cellAt(int index) const;
   // Asks the processor for what cellAt(index) reads first, ahead of the call.
@@ -97,7 +106,7 @@ class DBSHELL_EXPORT Attribute {
   std::string getType() const { return type_; }
   bool isKey() const { return key_; }
   // The number of cells (not the declared length).
-  int getSize() const { return values_ ? static_cast<int>(values_->size()) : 0; }
+  int getSize() const { return static_cast<int>(count_); }
   int getLength() const { return length_; }
 
   // Writes the type text as listings show it: "VARCHAR" gets "(length)" appended.
@@ -112,16 +121,38 @@ class DBSHELL_EXPORT Attribute {
   Attribute withoutCells() const;
 
  private:
-  friend struct internal::ColumnCells;
+  // The log's snapshots read the cells (CellSnapshot); a table appends its
+  // rows in two steps.
+  friend class internal::CellSnapshot;
+  friend class Relation;
 
-  // Whether the cells exist and no copy of the column shares them, so that
-  // they may change in place. A command log's hold does not count, since
-  // appending changes no cell the log refers to.
-  bool ownsCells() const {
-    return values_ != nullptr && values_.use_count() <= (values_->loggedBy() != nullptr ? 2 : 1);
+  // Makes room for addCellInRoom(value), as the cell of row `row` (a number
+  // of the table's, never reused): the first step of a row that goes into
+  // every column or into none. Throws as addCell does, and changes nothing
+  // that is read. Two columns that share an arena cannot both append in
+  // place for one row: the second goes on with cells of its own.
+  void makeRoomFor(std::string_view value, uint64_t row) {
+    if (!endsCells() || !values_->fitsInPlace(value.size()) || !values_->claimFor(row)) {
+      makeRoomSlowly(value.size(), row);
+    }
   }
-  // The cells, for a change: a copy of its own when they are shared.
+  // Appends the value as addCell does, in the room that makeRoomFor(value)
+  // made, with no change of this column between; cannot fail.
+  void addCellInRoom(std::string_view value) noexcept {
+    values_->append(value);
+    ++count_;
+  }
+
+  // Whether this column's cells end its arena, so that it appends in place:
+  // no other holder reads a cell past them.
+  bool endsCells() const { return values_ != nullptr && values_->size() == count_; }
+  // The cells, for an append: this column's own end of the arena, cut to
+  // its cells when it holds the arena alone, else a copy of its cells.
   dbshell::internal::CellArena& writableCells();
+  void makeRoomSlowly(size_t length, uint64_t row);
+  // The work of addCellsAt, into `values`, which may fail part of the way.
+  static void appendCellsAt(dbshell::internal::CellArena& values, const Attribute& from,
+                            const std::vector<int>& positions);
 
   // Null while the column has never held a cell (and after a move).
   std::shared_ptr<dbshell::internal::CellArena> values_;
@@ -129,17 +160,9 @@ class DBSHELL_EXPORT Attribute {
   std::string type_;
   bool key_ = false;
   int length_ = 0;
+  // The cells of values_ this column reads: the first count_.
+  size_t count_ = 0;
 };
-
-namespace internal {
-
-// The arena that holds a column's cells, for the command log that refers to
-// them in place of their text.
-struct ColumnCells {
-  static const std::shared_ptr<CellArena>& of(const Attribute& column) { return column.values_; }
-};
-
-}  // namespace internal
 
 }  // namespace v2
 }  // namespace dbshell

@@ -67,21 +67,36 @@ void CellArena::reserve(size_t count) {
   }
 }
 
-void CellArena::appendSlowly(std::string_view cell) {
-  const size_t before = size_;
-  try {
-    const uint64_t position = cell.empty() ? end_ : place(cell.size());
-    pushEnd(position + cell.size());
-    if (!cell.empty()) {
-      // `cell` may lie in this arena: its bytes stay where they are.
-      std::memcpy(tailAt(position), cell.data(), cell.size());
-      end_ = position + cell.size();
-    }
-  } catch (...) {
-    truncate(before);
-    releaseSpare();
-    throw;
+void CellArena::makeRoomFor(size_t length) {
+  // As appendSlowly, up to the writes.
+  if (fitsInPlace(length)) {
+    return;
   }
+  size_t block = 0;
+  const bool later = length != 0 && end_ + length > tailLimit_;
+  const uint64_t position = later ? planLaterBlock(length, block) : end_;
+  makeRoomForNextEnd(position + length);
+  if (later) {
+    makeBlock(block);
+  }
+}
+
+void CellArena::appendSlowly(std::string_view cell) {
+  // What may fail comes first, each step leaving the cells as they were.
+  const uint64_t position =
+      cell.empty() || end_ + cell.size() <= tailLimit_ ? end_ : placeWithRoom(cell.size());
+  pushEnd(position + cell.size());
+  if (!cell.empty()) {
+    // `cell` may lie in this arena: its bytes stay where they are.
+    std::memcpy(tailAt(position), cell.data(), cell.size());
+    end_ = position + cell.size();
+  }
+}
+
+uint64_t CellArena::placeWithRoom(uint64_t length) {
+  size_t block = 0;
+  makeRoomForNextEnd(planLaterBlock(length, block) + length);
+  return placeInLaterBlock(length);
 }
 
 void CellArena::makeRoomForEnd(uint64_t end) {
@@ -120,9 +135,9 @@ CellArena::Chunk& CellArena::addChunk() {
   return chunk;
 }
 
-uint64_t CellArena::placeInLaterBlock(uint64_t length) {
+uint64_t CellArena::planLaterBlock(uint64_t length, size_t& block) const {
   uint64_t position = end_;
-  size_t block = blockOf(position);
+  block = blockOf(position);
   if (position + length > blockBase(block + 1)) {
     do {
       ++block;
@@ -132,12 +147,22 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
   if (position + length > textLimit_) {
     throw std::length_error("a column's text would pass the limit of its 32-bit ends");
   }
+  return position;
+}
+
+void CellArena::makeBlock(size_t block) {
   if (block >= blocks_.size()) {
     blocks_.resize(block + 1);
   }
   if (!blocks_[block]) {
     blocks_[block].reset(allocateBytes(blockBase(block + 1) - blockBase(block)));
   }
+}
+
+uint64_t CellArena::placeInLaterBlock(uint64_t length) {
+  size_t block = 0;
+  const uint64_t position = planLaterBlock(length, block);
+  makeBlock(block);
   tailBase_ = blockBase(block);
   tailLimit_ = std::min(blockBase(block + 1), uint64_t{textLimit_});
   tailBytes_ = blocks_[block].get();
@@ -149,138 +174,153 @@ uint64_t CellArena::placeInLaterBlock(uint64_t length) {
 // bench/Algebra_bench moved by 10% between builds whose code differed only
 // in where these functions began.
 [[gnu::aligned(64)]] void CellArena::appendCopies(std::string_view cell, size_t count) {
-  const size_t before = size();
+  const size_t before = size_;
   try {
-    reserve(count);
-    if (cell.empty()) {
-      for (; count > 0; --count) {
-        pushEnd(end_);
-      }
-      return;
-    }
-    // As many copies as the tail block holds go in one loop, their ends a
-    // chunk at a time. `cell` may lie in this arena: the copies go after
-    // its bytes.
-    const size_t length = cell.size();
-    while (count > 0) {
-      uint64_t position = place(length);
-      size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
-      char* out = tailAt(position);
-      while (fit > 0) {
-        const size_t k = size_ & (kChunkCells - 1);
-        const size_t n = std::min(fit, kChunkCells - k);
-        const uint64_t last = position + n * length;
-        if (k == 0 || (tailHigh_ == nullptr && last - tailChunkBase_ > UINT16_MAX)) {
-          makeRoomForEnd(last);
-        }
-        uint64_t offset = position - tailChunkBase_;
-        uint16_t* low = tailLow_ + k;
-        for (size_t j = 0; j < n; ++j) {
-          std::memcpy(out, cell.data(), length);
-          out += length;
-          offset += length;
-          low[j] = static_cast<uint16_t>(offset);
-        }
-        if (tailHigh_ != nullptr) {
-          offset = position - tailChunkBase_;
-          for (size_t j = 0; j < n; ++j) {
-            offset += length;
-            tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
-          }
-        }
-        size_ += n;
-        position = last;
-        fit -= n;
-        count -= n;
-      }
-      end_ = position;
-    }
+    appendCopiesOrSome(cell, count);
   } catch (...) {
-    truncate(before);
-    releaseSpare();
+    cutBack(before);
     throw;
+  }
+}
+
+[[gnu::aligned(64)]] void CellArena::appendCopiesOrSome(std::string_view cell, size_t count) {
+  reserve(count);
+  if (cell.empty()) {
+    for (; count > 0; --count) {
+      pushEnd(end_);
+    }
+    return;
+  }
+  // As many copies as the tail block holds go in one loop, their ends a
+  // chunk at a time. `cell` may lie in this arena: the copies go after its
+  // bytes. Each step that may fail comes before the cells it counts: the
+  // block before the copies that go in it, the room for their ends before
+  // the copies.
+  const size_t length = cell.size();
+  while (count > 0) {
+    uint64_t position = end_ + length <= tailLimit_ ? end_ : placeWithRoom(length);
+    size_t fit = std::min(count, static_cast<size_t>((tailLimit_ - position) / length));
+    char* out = tailAt(position);
+    while (fit > 0) {
+      const size_t k = size_ & (kChunkCells - 1);
+      const size_t n = std::min(fit, kChunkCells - k);
+      const uint64_t last = position + n * length;
+      if (k == 0 || (tailHigh_ == nullptr && last - tailChunkBase_ > UINT16_MAX)) {
+        makeRoomForEnd(last);
+      }
+      uint64_t offset = position - tailChunkBase_;
+      uint16_t* low = tailLow_ + k;
+      for (size_t j = 0; j < n; ++j) {
+        std::memcpy(out, cell.data(), length);
+        out += length;
+        offset += length;
+        low[j] = static_cast<uint16_t>(offset);
+      }
+      if (tailHigh_ != nullptr) {
+        offset = position - tailChunkBase_;
+        for (size_t j = 0; j < n; ++j) {
+          offset += length;
+          tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+        }
+      }
+      size_ += n;
+      end_ = last;
+      position = last;
+      fit -= n;
+      count -= n;
+    }
   }
 }
 
 // Starts on a cache line, as appendCopies.
 [[gnu::aligned(64)]] void CellArena::appendRange(const CellArena& source, size_t from,
                                                  size_t count) {
-  const size_t before = size();
+  const size_t before = size_;
   try {
-    reserve(count);
-    const size_t last = from + count;
-    size_t next = from;
-    while (next < last) {
-      const uint64_t firstEnd = source.endOf(next);
-      const uint64_t previous = next == 0 ? 0 : source.endOf(next - 1);
-      if (firstEnd == previous) {
-        pushEnd(end_);
-        ++next;
-        continue;
-      }
-      // A run: the cells whose text follows on in one source block and fits
-      // in one block here, copied with one memcpy.
-      const size_t sourceBlock = blockOf(firstEnd - 1);
-      const uint64_t sourceBase = blockBase(sourceBlock);
-      const uint64_t sourceLimit = blockBase(sourceBlock + 1);
-      const uint64_t start = std::max(previous, sourceBase);
-      const uint64_t position = place(firstEnd - start);
-      const uint64_t limit = tailLimit_;
-      // A cell ending at `end` in the source ends at end + shift here
-      // (modulo 2^64, as position may lie before start).
-      const uint64_t shift = position - start;
-      uint64_t runEnd = firstEnd;
-      pushEnd(firstEnd + shift);
+    appendRangeOrSome(source, from, count);
+  } catch (...) {
+    cutBack(before);
+    throw;
+  }
+}
+
+[[gnu::aligned(64)]] void CellArena::appendRangeOrSome(const CellArena& source, size_t from,
+                                                       size_t count) {
+  reserve(count);
+  const size_t last = from + count;
+  size_t next = from;
+  while (next < last) {
+    const uint64_t firstEnd = source.endOf(next);
+    const uint64_t previous = next == 0 ? 0 : source.endOf(next - 1);
+    if (firstEnd == previous) {
+      pushEnd(end_);
       ++next;
-      bool runGoesOn = true;
-      while (runGoesOn && next < last) {
-        const size_t k = size_ & (kChunkCells - 1);
-        const Chunk& from = source.chunks_[next >> kChunkShift];
-        const size_t sourceK = next & (kChunkCells - 1);
-        // A stretch within one chunk of the source and one here.
-        const size_t n = std::min({last - next, kChunkCells - sourceK, kChunkCells - k});
-        size_t j = 0;
-        if (k != 0) {
-          for (; j < n; ++j) {
-            const uint64_t end = from.base + from.offset(sourceK + j);
-            const uint64_t target = end + shift;
-            if (end > sourceLimit || target > limit) {
-              runGoesOn = false;
-              break;
-            }
-            const uint64_t offset = target - tailChunkBase_;
-            if (tailHigh_ == nullptr) {
-              if (offset > UINT16_MAX) {
-                break;
-              }
-            } else {
-              tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
-            }
-            tailLow_[k + j] = static_cast<uint16_t>(offset);
-            runEnd = end;
-          }
-          size_ += j;
-          next += j;
-        }
-        if (runGoesOn && j < n) {
-          // A new chunk here, or high halves: one cell the slow way.
-          const uint64_t end = source.endOf(next);
-          if (end > sourceLimit || end + shift > limit) {
+      continue;
+    }
+    // A run: the cells whose text follows on in one source block and fits
+    // in one block here, copied with one memcpy. The room for its first end
+    // comes before its block; the ends after the first may need more room,
+    // which, when it fails, leaves the run's cells counted and their text
+    // unwritten (see above).
+    const size_t sourceBlock = blockOf(firstEnd - 1);
+    const uint64_t sourceBase = blockBase(sourceBlock);
+    const uint64_t sourceLimit = blockBase(sourceBlock + 1);
+    const uint64_t start = std::max(previous, sourceBase);
+    const uint64_t position =
+        end_ + (firstEnd - start) <= tailLimit_ ? end_ : placeWithRoom(firstEnd - start);
+    const uint64_t limit = tailLimit_;
+    // A cell ending at `end` in the source ends at end + shift here
+    // (modulo 2^64, as position may lie before start).
+    const uint64_t shift = position - start;
+    uint64_t runEnd = firstEnd;
+    pushEnd(firstEnd + shift);
+    end_ = firstEnd + shift;
+    ++next;
+    bool runGoesOn = true;
+    while (runGoesOn && next < last) {
+      const size_t k = size_ & (kChunkCells - 1);
+      const Chunk& from = source.chunks_[next >> kChunkShift];
+      const size_t sourceK = next & (kChunkCells - 1);
+      // A stretch within one chunk of the source and one here.
+      const size_t n = std::min({last - next, kChunkCells - sourceK, kChunkCells - k});
+      size_t j = 0;
+      if (k != 0) {
+        for (; j < n; ++j) {
+          const uint64_t end = from.base + from.offset(sourceK + j);
+          const uint64_t target = end + shift;
+          if (end > sourceLimit || target > limit) {
+            runGoesOn = false;
             break;
           }
-          pushEnd(end + shift);
-          ++next;
+          const uint64_t offset = target - tailChunkBase_;
+          if (tailHigh_ == nullptr) {
+            if (offset > UINT16_MAX) {
+              break;
+            }
+          } else {
+            tailHigh_[k + j] = static_cast<uint16_t>(offset >> 16);
+          }
+          tailLow_[k + j] = static_cast<uint16_t>(offset);
           runEnd = end;
         }
+        size_ += j;
+        next += j;
+        end_ = runEnd + shift;
       }
-      std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
-                  runEnd - start);
-      end_ = position + (runEnd - start);
+      if (runGoesOn && j < n) {
+        // A new chunk here, or high halves: one cell the slow way.
+        const uint64_t end = source.endOf(next);
+        if (end > sourceLimit || end + shift > limit) {
+          break;
+        }
+        pushEnd(end + shift);
+        ++next;
+        runEnd = end;
+        end_ = runEnd + shift;
+      }
     }
-  } catch (...) {
-    truncate(before);
-    releaseSpare();
-    throw;
+    std::memcpy(tailAt(position), source.blocks_[sourceBlock].get() + (start - sourceBase),
+                runEnd - start);
   }
 }
 
@@ -310,6 +350,11 @@ void CellArena::truncate(size_t count) noexcept {
     tailHigh_ = reinterpret_cast<uint16_t*>(tail.high.get());
   }
   tailLimit_ = 0;
+}
+
+void CellArena::cutBack(size_t count) noexcept {
+  truncate(count);
+  releaseSpare();
 }
 
 void CellArena::releaseSpare() noexcept {

@@ -54,6 +54,7 @@ class DBSHELL_EXPORT CellArena {
   CellArena& operator=(const CellArena& other) = delete;
 
   size_t size() const { return size_; }
+  uint32_t textLimit() const { return textLimit_; }
   // Returns the cell at `index`, in place.
   // REQUIRES: index < size().
   std::string_view at(size_t index) const {
@@ -95,13 +96,19 @@ class DBSHELL_EXPORT CellArena {
   // all cells, walking the ends and blocks in step.
   template <typename Visit>
   void forEach(Visit&& visit) const {
+    forEach(visit, size_);
+  }
+  // Calls visit(index, cell) for the first `cells` cells, in order.
+  // REQUIRES: cells <= size().
+  template <typename Visit>
+  void forEach(Visit&& visit, size_t cells) const {
     Walk walk{0, blockBase(1), blocks_.empty() ? nullptr : blocks_[0].get()};
     for (size_t c = 0; c < chunks_.size(); ++c) {
       const size_t first = c << kChunkShift;
-      if (first >= size_) {
+      if (first >= cells) {
         break;
       }
-      const size_t count = std::min(kChunkCells, size_ - first);
+      const size_t count = std::min(kChunkCells, cells - first);
       const Chunk& chunk = chunks_[c];
       if (chunk.high == nullptr) {
         walkChunk(walk, chunk.base, first, count, visit,
@@ -122,6 +129,19 @@ class DBSHELL_EXPORT CellArena {
   // Asks the processor for the text of cell `index`, ahead of reading it.
   // REQUIRES: index < size().
   void prefetchText(size_t index) const { internal::prefetchText(at(index)); }
+
+  // Whether appending a cell of `length` bytes takes the common path: no
+  // room to make, nothing to allocate.
+  bool fitsInPlace(size_t length) const {
+    const uint64_t end = end_ + length;
+    return (size_ & (kChunkCells - 1)) != 0 && end - tailChunkBase_ <= UINT16_MAX &&
+           (length == 0 || end <= tailLimit_);
+  }
+  // Makes room for one more cell of `length` bytes, so that appending it
+  // allocates nothing and cannot fail. Out of memory (std::bad_alloc) or
+  // past the text limit (std::length_error): throws, and the cells are as
+  // they were. Any append but of that cell may use the room up.
+  void makeRoomFor(size_t length);
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
@@ -158,7 +178,8 @@ class DBSHELL_EXPORT CellArena {
   void appendCopies(std::string_view cell, size_t count);
   // Appends `count` cells of `source` from position `from` on, copying their
   // text in runs as long as the blocks allow; on an exception, none.
-  // REQUIRES: from + count <= source.size(); `source` is another arena.
+  // REQUIRES: from + count <= source.size(). `source` may be this arena:
+  // the room for the ends is made first, so its directory stays in place.
   void appendRange(const CellArena& source, size_t from, size_t count);
   // Keeps the first `count` cells and drops the rest, copying nothing; the
   // chunks and text blocks that no kept cell uses are freed. Allocates
@@ -170,15 +191,57 @@ class DBSHELL_EXPORT CellArena {
   // there is none of, keeps it.
   void releaseSpare() noexcept;
 
-  // A command log may refer to the first pinnedCells() cells instead of
-  // keeping their text: the log loggedBy() (null: none). Such cells must not
-  // change in place; their column copies them before it drops any
-  // (Attribute). A copy of the arena starts with neither.
-  const void* loggedBy() const { return logOwner_; }
-  size_t pinnedCells() const { return pinned_; }
-  void setLogged(const void* log, size_t pinned) noexcept {
-    logOwner_ = log;
-    pinned_ = pinned;
+  // Holders. An arena may be held by several columns (copies share their
+  // cells) and by snapshots (CellSnapshot), each reading the first cells up
+  // to a count of its own. Storage keeps one rule (Attribute, CellSnapshot):
+  // a cell that a holder reads never changes, so a holder appends in place
+  // only at the end of the arena, and cuts cells in place only past
+  // sharedCells(), which every holder but the one whose cells end at size()
+  // reads at most. A column copied raises it to the copy's count; a snapshot
+  // raises it as it grows and, while no other holder raised it since, takes
+  // its own raise back as it shrinks. A copy of the arena starts unshared.
+
+  // For a table's row `row` (never 0): whether no other column claimed the
+  // arena's end for it; claims it (Attribute::makeRoomFor).
+  bool claimFor(uint64_t row) noexcept {
+    if (claimedFor_ == row) {
+      return false;
+    }
+    claimedFor_ = row;
+    return true;
+  }
+  bool claimedFor(uint64_t row) const { return claimedFor_ == row; }
+
+  // The cells that holders other than the last one may read.
+  size_t sharedCells() const { return shared_; }
+  // For a column copied with `count` cells: raises sharedCells() to `count`,
+  // for good.
+  void share(size_t count) noexcept {
+    shared_ = std::max(shared_, count);
+    sharedBy_ = 0;
+  }
+  // For the one holder of the arena: nothing is shared any more.
+  void unshare() noexcept {
+    shared_ = 0;
+    sharedBy_ = 0;
+  }
+  // For the snapshot known by `id` (never 0), which reads `count` cells from
+  // now on: raises sharedCells() to `count`. `floor` keeps what the other
+  // holders may read, for lowerShare.
+  void raiseShare(size_t count, uint64_t id, size_t& floor) noexcept {
+    if (sharedBy_ != id) {
+      floor = shared_;
+      sharedBy_ = id;
+    }
+    shared_ = std::max(shared_, count);
+  }
+  // For the snapshot known by `id`, which reads `count` cells from now on:
+  // lowers sharedCells() to that, or to `floor`, when no other holder raised
+  // it since the snapshot did.
+  void lowerShare(size_t count, uint64_t id, size_t floor) noexcept {
+    if (sharedBy_ == id) {
+      shared_ = std::max(count, floor);
+    }
   }
 
  private:
@@ -267,6 +330,12 @@ class DBSHELL_EXPORT CellArena {
     return chunk.base + chunk.offset(index & (kChunkCells - 1));
   }
   void appendSlowly(std::string_view cell);
+  // The bulk appends' work, which may fail part of the way: the cells
+  // appended until then stay, their text not always written, until
+  // cutBack(count) drops them, as it drops the directory's spare room.
+  void appendCopiesOrSome(std::string_view cell, size_t count);
+  void appendRangeOrSome(const CellArena& source, size_t from, size_t count);
+  void cutBack(size_t count) noexcept;
   // Records `end` as the end of one more cell, starting a chunk or giving
   // the tail chunk its high halves as needed. Out of memory: throws
   // std::bad_alloc with nothing recorded.
@@ -302,6 +371,23 @@ class DBSHELL_EXPORT CellArena {
     return end_ + length <= tailLimit_ ? end_ : placeInLaterBlock(length);
   }
   uint64_t placeInLaterBlock(uint64_t length);
+  // placeInLaterBlock with the room for the end of the cell made first, so
+  // that pushEnd cannot fail after the text's block is the tail.
+  uint64_t placeWithRoom(uint64_t length);
+  // Where place(length) puts a text that does not fit in the tail block, and
+  // its block, changing nothing. Past the text limit: throws
+  // std::length_error.
+  uint64_t planLaterBlock(uint64_t length, size_t& block) const;
+  // Allocates block `block` when it has no bytes yet; out of memory, throws
+  // std::bad_alloc and nothing changes.
+  void makeBlock(size_t block);
+  // Makes room for the end `end` of one more cell, as pushEnd needs it.
+  void makeRoomForNextEnd(uint64_t end) {
+    const size_t k = size_ & (kChunkCells - 1);
+    if (k == 0 || (tailHigh_ == nullptr && end - tailChunkBase_ > UINT16_MAX)) {
+      makeRoomForEnd(end);
+    }
+  }
   char* tailAt(uint64_t position) const { return tailBytes_ + (position - tailBase_); }
 
   // Null for the blocks skipped by a cell too long for them.
@@ -324,8 +410,12 @@ class DBSHELL_EXPORT CellArena {
   uint64_t tailLimit_ = 0;
   char* tailBytes_ = nullptr;
   uint32_t textLimit_;
-  const void* logOwner_ = nullptr;
-  size_t pinned_ = 0;
+  // See sharedCells() and raiseShare: the raise and the snapshot that made
+  // it last (0: a copied column, whose raise stays).
+  size_t shared_ = 0;
+  uint64_t sharedBy_ = 0;
+  // The row whose append claimed the end last (claimFor).
+  uint64_t claimedFor_ = 0;
 };
 
 // A read-only view of a column's cells as std::string_view, for code that
@@ -333,9 +423,14 @@ class DBSHELL_EXPORT CellArena {
 class CellRange {
  public:
   CellRange() = default;
-  explicit CellRange(const CellArena* arena) : arena_(arena) {}
+  // Every cell of `arena` (none for null).
+  explicit CellRange(const CellArena* arena)
+      : arena_(arena), size_(arena == nullptr ? 0 : arena->size()) {}
+  // The first `cells` cells of `arena`.
+  // REQUIRES: cells <= arena->size().
+  CellRange(const CellArena* arena, size_t cells) : arena_(arena), size_(cells) {}
 
-  size_t size() const { return arena_ == nullptr ? 0 : arena_->size(); }
+  size_t size() const { return size_; }
   bool empty() const { return size() == 0; }
   // REQUIRES: index < size().
   std::string_view operator[](size_t index) const { return arena_->at(index); }
@@ -345,8 +440,8 @@ class CellRange {
   // Calls visit(index, cell) for every cell, in order.
   template <typename Visit>
   void forEach(Visit&& visit) const {
-    if (arena_ != nullptr) {
-      arena_->forEach(visit);
+    if (size_ != 0) {
+      arena_->forEach(visit, size_);
     }
   }
 
@@ -356,6 +451,7 @@ class CellRange {
  private:
   // Null for a column without cells.
   const CellArena* arena_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace internal

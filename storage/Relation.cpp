@@ -88,6 +88,11 @@ void Relation::display() const {
   std::cout << "--------------------------\n";
 }
 
+uint64_t Relation::nextRow() {
+  thread_local uint64_t last = 0;
+  return ++last;
+}
+
 void Relation::refuseSizes() { std::cout << "Failure to insert: the sizes do not match."; }
 
 void Relation::insertTuple(Tuple tuple) {
@@ -125,23 +130,15 @@ void Relation::insertFromRelation(const Relation& other) {
       return;
     }
   }
-  std::vector<int> before;
-  before.reserve(attributes_.size());
-  for (const Attribute& column : attributes_) {
-    before.push_back(column.getSize());
+  // The columns grow apart, sharing their cells with the table's until
+  // they replace them: out of memory, the table is as it was. `other` may
+  // be this very table, read through its columns as they were.
+  std::vector<Attribute> grown = attributes_;
+  const std::vector<Attribute> sources = other.attributes_;
+  for (size_t i = 0; i < grown.size(); ++i) {
+    grown[i].addCells(sources[i], sources[i].getSize());
   }
-  try {
-    for (size_t i = 0; i < attributes_.size(); ++i) {
-      // A copy shares the source's cells: `other` may be this very table,
-      // whose column then takes cells of its own before it grows.
-      const Attribute source = other.attributes_[i];
-      attributes_[i].addCells(source, source.getSize());
-    }
-  } catch (...) {
-    // The columns that grew hold their new cells alone.
-    truncate(before);
-    throw;
-  }
+  attributes_.swap(grown);
 }
 
 void Relation::removeTuple(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,11 +79,12 @@ class DBSHELL_EXPORT Relation {
   // Removes tuple `index`. Out of bounds: prints the message, no change.
   void removeTuple(int index);
   // Puts column i back to `columnSizes[i]` cells, for every column that has a
-  // size listed; allocates nothing (see Attribute::truncate).
-  // REQUIRES: the sizes are at least 0.
+  // size listed; allocates nothing (see Attribute::truncate). Copies of the
+  // table keep their cells.
   void truncate(std::span<const int> columnSizes) noexcept;
   // Drops the last cell of every column that has one, as a rollback of the
-  // last appendTuple; allocates nothing (see Attribute::truncate).
+  // last appendTuple; allocates nothing (see Attribute::truncate). Copies of
+  // the table keep their cells.
   void dropLastTuple() noexcept;
   // For the catalogue that stores this table: reports changes of the table
   // that may change its name to `*changed` as `slot` (see CatalogueLink).
@@ -95,6 +97,9 @@ class DBSHELL_EXPORT Relation {
   void appendCells(std::span<const Value> values);
   // Prints the message of a tuple with the wrong number of values.
   static void refuseSizes();
+  // A number for the row an append is making, never 0 nor used before in
+  // this thread.
+  static uint64_t nextRow();
   // The position of the first column named `name`, or -1.
   int findColumn(const std::string& name) const;
 
@@ -109,21 +114,17 @@ class DBSHELL_EXPORT Relation {
 template <typename Value>
 void Relation::appendCells(std::span<const Value> values) {
   // The count and the columns are read once: the cells' bytes written
-  // could alias them, as far as the compiler knows.
+  // could alias them, as far as the compiler knows. Room in every column
+  // first, then the cells, which cannot fail: a tuple goes into every
+  // column or into none.
   const size_t count = attributes_.size();
   Attribute* const columns = attributes_.data();
-  size_t added = 0;
-  try {
-    for (; added < count; ++added) {
-      columns[added].addCell(values[added]);
-    }
-  } catch (...) {
-    // A tuple goes into every column or into none.
-    while (added > 0) {
-      Attribute& column = columns[--added];
-      column.truncate(column.getSize() - 1);
-    }
-    throw;
+  const uint64_t row = nextRow();
+  for (size_t k = 0; k < count; ++k) {
+    columns[k].makeRoomFor(values[k], row);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    columns[k].addCellInRoom(values[k]);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -8,7 +10,9 @@ namespace dbshell {
 inline namespace v2 {
 namespace internal {
 
-// Short byte compares and copies, inline, for the hot paths of a line.
+// The one compare of bytes, with its prefix and copy rules beside it,
+// inline, for the hot paths of a line: tokens against the grammar's words,
+// cells against a value, table names, the pieces of the log's lines.
 
 // Whether `a` and `b` hold the same bytes. Meant for the short texts of a
 // line's path (words, names, the pieces of a line): a few word compares, the
@@ -39,6 +43,27 @@ namespace internal {
     return same(0, uint32_t{}) && same(size - 4, uint32_t{});
   }
   return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
+}
+
+// The length of the prefix that `a` and `b` share, compared eight bytes at a
+// time while both have them.
+inline size_t sharedPrefix(std::string_view a, std::string_view b) {
+  const size_t limit = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + 8 <= limit) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      break;
+    }
+    i += 8;
+  }
+  while (i < limit && a[i] == b[i]) {
+    ++i;
+  }
+  return i;
 }
 
 // Copies the first and the last `kStep` bytes of `count` from `from` to
@@ -72,6 +97,18 @@ inline void copyShortBytes(char* to, const char* from, size_t count) {
     to[0] = first;
     to[count / 2] = middle;
     to[count - 1] = last;
+  }
+}
+
+// The step of copyInSteps.
+constexpr size_t kCopyStep = 16;
+// Copies at least `count` bytes in steps of kCopyStep: writes up to
+// kCopyStep - 1 bytes past to + count and reads as many past from + count,
+// for buffers with that room past their contents. Short lines are copied
+// so in a few fixed-size moves, not a call of memcpy each.
+inline void copyInSteps(char* to, const char* from, size_t count) {
+  for (size_t i = 0; i < count; i += kCopyStep) {
+    std::memcpy(to + i, from + i, kCopyStep);
   }
 }
 

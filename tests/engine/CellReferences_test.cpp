@@ -13,6 +13,7 @@
 #include "engine/DBEngine.h"
 #include "language/Parserv4.h"
 #include "storage/Attribute.h"
+#include "storage/CellSnapshot.h"
 #include "tests/support/Output.h"
 
 using dbshell::internal::CommandLog;
@@ -280,22 +281,140 @@ TEST(CellReferencesTest, RandomSessionsWriteBackEveryLineKept) {
   }
 }
 
-// A column's cells outlive the log that referred to them: once the log is
-// gone, the column drops its cells in place again.
-TEST(CellReferencesTest, ColumnsOutliveTheLog) {
+// Rollbacks nest: back to an inner mark, then to an outer one, each
+// followed by the cut of the rows as the journal makes it; the rows logged
+// after read back as they ran.
+TEST(CellReferencesTest, RollbacksToAnInnerMarkThenAnOuterOne) {
   std::vector<dbshell::Attribute> table = columns(2);
+  std::vector<InsertLine> lines;
+  lines.reserve(7);
+  for (int i = 0; i < 7; ++i) {
+    lines.push_back(insertLine({"v" + std::to_string(i), "w"}));
+  }
+  const auto cut = [&](int rows) {
+    for (dbshell::Attribute& column : table) {
+      column.truncate(rows);
+    }
+  };
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting);
+    table = columns(2);
+    CommandLog log;
+    logInsert(log, table, lines[0], waiting);
+    logInsert(log, table, lines[1], waiting);
+    const CommandLog::Mark outer = log.mark();
+    logInsert(log, table, lines[2], waiting);
+    const CommandLog::Mark inner = log.mark();
+    logInsert(log, table, lines[3], waiting);
+    logInsert(log, table, lines[4], waiting);
+    log.rollback(inner);
+    cut(3);
+    log.rollback(outer);
+    cut(2);
+    const std::string kept = lines[0].text + "\n" + lines[1].text + "\n";
+    EXPECT_EQ(written(log), kept);
+    // The library may cut the table whole and fill it again: the lines
+    // logged keep their values.
+    cut(0);
+    for (dbshell::Attribute& column : table) {
+      column.addCell("zz");
+      column.addCell("zz");
+    }
+    EXPECT_EQ(written(log), kept);
+    logInsert(log, table, lines[5], waiting);
+    logInsert(log, table, lines[6], waiting);
+    EXPECT_EQ(written(log), kept + lines[5].text + "\n" + lines[6].text + "\n");
+  }
+}
+
+// Lines alike but for a byte after their last value, or before their first,
+// are each written back as they ran.
+TEST(CellReferencesTest, EveryByteAroundTheValuesCounts) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  CommandLog log;
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    InsertLine line = insertLine({"a" + std::to_string(i % 10), "b"});
+    if (i % 3 == 1) {
+      line.text.back() = ':';
+    } else if (i % 3 == 2) {
+      line.text[0] = 'i';
+    }
+    // Waiting, as the shell's lines do, and stored as text first.
+    logInsert(log, table, line, i % 2 == 0);
+    expected += line.text + "\n";
+  }
+  EXPECT_EQ(written(log), expected);
+}
+
+// A run rolled back gives its table back the run before it: the next line
+// into the table follows on from that one, and no run is added for it.
+TEST(CellReferencesTest, ARunRolledBackGivesBackTheRunBefore) {
+  std::vector<dbshell::Attribute> table = columns(2);
+  CommandLog log;
+  std::string expected;
+  for (int i = 0; i < 3; ++i) {
+    const InsertLine line = insertLine({"a" + std::to_string(i), "b"});
+    logInsert(log, table, line);
+    expected += line.text + "\n";
+  }
+  const CommandLog::Mark before = log.mark();
+  // A row no line refers to, then a line whose row cannot follow the run.
+  table[0].addCell("unlogged");
+  table[1].addCell("unlogged");
+  logInsert(log, table, insertLine({"x", "y"}));
+  EXPECT_EQ(log.runCount(), 2U);
+  log.rollback(before);
+  for (dbshell::Attribute& column : table) {
+    column.truncate(3);
+  }
+  // A line into another table between: the next line into the first one
+  // finds its run through its table.
+  std::vector<dbshell::Attribute> other = columns(2);
+  const InsertLine between = insertLine({"u", "v"});
+  logInsert(log, other, between);
+  expected += between.text + "\n";
+  const InsertLine next = insertLine({"a3", "b"});
+  logInsert(log, table, next);
+  expected += next.text + "\n";
+  EXPECT_EQ(log.runCount(), 2U);
+  EXPECT_EQ(written(log), expected);
+}
+
+// Appending to the cells a log reads copies nothing, and a column's cells
+// outlive the log that read them: once the log is gone, the column cuts its
+// cells in place again.
+TEST(CellReferencesTest, ColumnsOutliveTheLog) {
+  using dbshell::internal::CellSnapshot;
+  std::vector<dbshell::Attribute> table = columns(2);
+  const void* cells = nullptr;
   {
     CommandLog log;
+    std::string expected;
     for (int i = 0; i < 10; ++i) {
-      logInsert(log, table, insertLine({"a" + std::to_string(i), "b"}));
+      const InsertLine line = insertLine({"a" + std::to_string(i), "b"});
+      logInsert(log, table, line);
+      expected += line.text + "\n";
     }
-    EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0])->pinnedCells(), 10U);
+    cells = CellSnapshot::cellsOf(table[0]);
+    table[0].addCell("x");
+    EXPECT_EQ(CellSnapshot::cellsOf(table[0]), cells);
+    table[0].truncate(4);
+    EXPECT_EQ(CellSnapshot::cellsOf(table[0]), cells);
+    EXPECT_EQ(written(log), expected);
+    // Cells the log reads are not written over: the column goes on apart.
+    table[0].addCell("y");
+    EXPECT_NE(CellSnapshot::cellsOf(table[0]), cells);
+    EXPECT_EQ(written(log), expected);
+    table[0].truncate(4);
   }
-  const auto* arena = dbshell::internal::ColumnCells::of(table[0]).get();
+  const void* own = CellSnapshot::cellsOf(table[0]);
   table[0].truncate(3);
-  EXPECT_EQ(dbshell::internal::ColumnCells::of(table[0]).get(), arena);
-  EXPECT_EQ(table[0].getSize(), 3);
+  table[0].addCell("z");
+  EXPECT_EQ(CellSnapshot::cellsOf(table[0]), own);
+  EXPECT_EQ(table[0].getSize(), 4);
   EXPECT_EQ(table[0].cellAt(2), "a2");
+  EXPECT_EQ(table[0].cellAt(3), "z");
 }
 
 // Through the shell's parser: the lines SAVE writes are the lines that ran,

@@ -93,6 +93,94 @@ TEST_F(DBEngineTest, RollbackDropsOnlyTheRowsTheStatementAppended) {
   EXPECT_EQ(relations[1].getTuple(0), (Tuple{"9"}));
 }
 
+// A row goes into every table of the name or into none, in a statement or
+// out of one: the second table named T refuses it (its column is full), and
+// the first must not keep it. In a statement the rollback is the one undo.
+TEST_F(DBEngineTest, ARowRefusedByOneTableOfTheNameGoesIntoNone) {
+  for (const bool inStatement : {false, true}) {
+    SCOPED_TRACE(inStatement);
+    DBEngine engine;
+    engine.createTable("T", {Attribute("a", "VARCHAR", false, 20)});
+    Attribute limited("a", "VARCHAR", false, 20);
+    limited.limitText(4);
+    engine.createTable("T", {limited});
+    Attribute wide("x", "VARCHAR", false, 20);
+    Attribute narrow("y", "VARCHAR", false, 20);
+    narrow.limitText(4);
+    engine.createTable("W", {wide, narrow, Attribute("z", "VARCHAR", false, 20)});
+    engine.insertValues("T", {"ab"});
+    if (inStatement) {
+      engine.beginStatement();
+    }
+    EXPECT_THROW(engine.insertValues("T", {"abcdefgh"}), std::length_error);
+    EXPECT_THROW(engine.insertValues("W", {"x", "abcdefgh", "z"}), std::length_error);
+    if (inStatement) {
+      engine.rollbackStatement();
+    }
+    const std::vector<Relation> relations = engine.getRelations();
+    EXPECT_EQ(relations[0][0].getValues(), (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(relations[1][0].getValues(), (std::vector<std::string>{"ab"}));
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(relations[2][k].getSize(), 0) << k;
+    }
+    // The tables take rows as before.
+    engine.insertValues("T", {"cd"});
+    engine.insertValues("W", {"1", "2", "3"});
+    EXPECT_EQ(engine.getRelations()[0][0].getValues(), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(engine.getTableFromName("W").getTuple(0), (Tuple{"1", "2", "3"}));
+  }
+}
+
+// The lookup of the last table name found compares every byte: an INSERT
+// into one table never lands in another whose name differs in one byte.
+TEST_F(DBEngineTest, TheLastNameFoundIsComparedWhole) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"aXc", "aYc"},
+      {"abcdefghXXklmnopqr", "abcdefghYYklmnopqr"},
+      {"abcdefghXbklmnopqr", "abcdefghYbklmnopqr"},
+      {"abcdefghaXklmnopqr", "abcdefghaYklmnopqr"},
+      {"T1234567", "T1234568"},
+  };
+  for (const auto& [first, second] : names) {
+    SCOPED_TRACE(first);
+    DBEngine engine;
+    engine.createTable(first, {Attribute("a", "VARCHAR", false, 20)});
+    engine.createTable(second, {Attribute("a", "VARCHAR", false, 20)});
+    const std::vector<int> one(engine.tablePositions(first).begin(),
+                               engine.tablePositions(first).end());
+    const std::vector<int> other(engine.tablePositions(second).begin(),
+                                 engine.tablePositions(second).end());
+    EXPECT_EQ(one, std::vector<int>{0});
+    EXPECT_EQ(other, std::vector<int>{1});
+  }
+}
+
+// A table a statement added and its rollback removed leaves no trace in
+// the name index: its name is unknown again.
+TEST_F(DBEngineTest, ARolledBackTableLeavesNoName) {
+  DBEngine engine;
+  engine.createTable("kept", twoColumns());
+  engine.beginStatement();
+  engine.createTable("gone", twoColumns());
+  engine.rollbackStatement();
+  EXPECT_EQ(engine.findTable("gone"), nullptr);
+  EXPECT_EQ(engine.getTableNames(), std::vector<std::string>{"kept"});
+  engine.insertValues("gone", {"1", "2"});
+  EXPECT_EQ(engine.getRelations().size(), 1U);
+}
+
+// The lookup of the last name found is not trusted once a stored table
+// was replaced through its handle: the name it had is unknown then.
+TEST_F(DBEngineTest, TheLastNameFoundFollowsARename) {
+  DBEngine engine;
+  engine.setExitHandler([](int status) { throw status; });
+  engine.createTable("A", twoColumns());
+  EXPECT_EQ(engine.tablePositions("A").size(), 1U);
+  engine.getTableFromName("A") = Relation("B", twoColumns());
+  printedBy([&] { EXPECT_THROW(engine.tablePositions("A"), int); });
+  EXPECT_EQ(engine.tablePositions("B").size(), 1U);
+}
+
 TEST_F(DBEngineTest, InsertValuesIntoNoTableDoesNothing) {
   DBEngine engine;
   engine.createTable("t", twoColumns());

@@ -100,6 +100,15 @@ TEST(TupleSetTest, ComparesCellsWhenHashesCollide) {
   EXPECT_EQ(addedIds(first, second, same), (std::vector<uint32_t>{0, 1, 2, 5}));
 }
 
+TEST(TupleSetTest, EveryColumnCountsWhenHashesCollide) {
+  // Tuples that differ in one column only, the first or the last, under one
+  // hash: each differs from every tuple before it.
+  const Relation first = table({{"a", "b"}});
+  const Relation second = table({{"z", "b"}, {"a", "y"}, {"z", "y"}, {"a", "b"}, {"z", "b"}});
+  const std::vector<uint64_t> same(6, 0x0123456789abcdefULL);
+  EXPECT_EQ(addedIds(first, second, same), (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
 TEST(TupleSetTest, ProbesPastASlotWithAnotherTag) {
   // Three hashes start at the same slot; the second and third share a tag
   // and a tuple, so the third is found one slot past the first's.

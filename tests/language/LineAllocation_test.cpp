@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <span>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language/Parserv4.h"
@@ -26,6 +29,8 @@ struct Counter {
   size_t allocations = 0;
   // By allocateBlock.
   size_t blocks = 0;
+  // Whether every allocation by operator new fails.
+  bool failing = false;
 };
 
 Counter& counter() {
@@ -34,6 +39,9 @@ Counter& counter() {
 }
 
 void* allocate(size_t size) {
+  if (counter().failing) {
+    throw std::bad_alloc();
+  }
   if (counter().counting) {
     ++counter().allocations;
   }
@@ -180,3 +188,46 @@ TEST(LineAllocationTest, TheCountSeesTheBlocksOfTheCellsAndTheLog) {
 }
 
 }  // namespace
+
+// A statement's journal makes room for a note per table of the name before
+// the row goes in: the notes allocate nothing after that room.
+TEST(LineAllocationTest, TheJournalsNotesAllocateOnlyTheirRoom) {
+  DBEngine engine;
+  for (int t = 0; t < 3; ++t) {
+    Attribute column("a", "VARCHAR", false, 20);
+    column.addCell("first");
+    engine.createTable("T", {column});
+  }
+  const std::span<const int> positions = engine.tablePositions("T");
+  const std::vector<std::string_view> values = {"v"};
+  for (const size_t expected : {size_t{1}, size_t{0}}) {
+    engine.beginStatement();
+    counter() = {true, 0, 0};
+    engine.insertValues(positions, values);
+    counter().counting = false;
+    engine.commitStatement();
+    EXPECT_EQ(counter().allocations, expected);
+  }
+  EXPECT_EQ(engine.getTableFromName("T").tupleCount(), 3);
+}
+
+// A line left waiting to be stored makes, before it waits, the room that
+// storing it takes: out of memory, the wait is refused with an exception,
+// where storing it later could only end the process.
+TEST(LineAllocationTest, AWaitingLineMakesItsRoomFirst) {
+  dbshell::internal::CommandLog log;
+  log.append("SHOW a ;");
+  const std::string longer = "INSERT INTO t VALUES FROM ( " + std::string(300, 'x') + " ) ;";
+  counter().failing = true;
+  EXPECT_THROW(log.appendPending(longer), std::bad_alloc);
+  counter().failing = false;
+  log.settle();
+  std::ostringstream out;
+  EXPECT_TRUE(log.writeTo(out));
+  EXPECT_EQ(out.str(), "SHOW a ;\n");
+  log.appendPending(longer);
+  log.settle();
+  std::ostringstream again;
+  EXPECT_TRUE(log.writeTo(again));
+  EXPECT_EQ(again.str(), "SHOW a ;\n" + longer + "\n");
+}

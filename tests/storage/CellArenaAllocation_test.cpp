@@ -166,3 +166,34 @@ TEST(CellArenaAllocationTest, ALargeRefusedGrowthGivesItsAddressSpaceBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell that starts a chunk in a slab of its own and, too long for the
+// block the text ends in, a later block: two blocks to allocate, the room
+// for its end first. Either refused, the column is as it was and takes
+// cells as before.
+TEST(CellArenaAllocationTest, ARefusedCellAtAChunksStartLeavesTheColumn) {
+  const std::string longCell(100000, 'L');
+  for (size_t k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    Attribute column("c", "VARCHAR", false, 20);
+    // Four chunks of one-byte cells fill the first slab of ends.
+    for (int i = 0; i < 4096; ++i) {
+      column.addCell(std::string(1, static_cast<char>('a' + i % 26)));
+    }
+    const std::vector<std::string> before = contents(column);
+    blockFaults() = {true, 0, k};
+    EXPECT_THROW(column.addCell(longCell), std::bad_alloc);
+    blockFaults().counting = false;
+    EXPECT_EQ(contents(column), before);
+    column.addCell("after");
+    column.addCell(longCell);
+    std::vector<std::string> expected = before;
+    expected.emplace_back("after");
+    expected.push_back(longCell);
+    EXPECT_EQ(contents(column), expected);
+  }
+}
+
+}  // namespace
