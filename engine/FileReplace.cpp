@@ -181,6 +181,7 @@ class NewFile {
     if (!name_.empty()) {
       unlink(name_.c_str());
     }
+    ending::forgetTemporary(slot_);
   }
 
   // Creates a file of a name not yet taken, beside `target`, readable and
@@ -198,6 +199,8 @@ class NewFile {
       fd_ = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
         name_ = std::move(name);
+        // A signal that ends the process removes it first.
+        slot_ = ending::registerTemporary(name_.c_str());
         return true;
       }
       if (errno != EEXIST) {
@@ -222,12 +225,15 @@ class NewFile {
       return false;
     }
     name_.clear();
+    ending::forgetTemporary(slot_);
+    slot_ = -1;
     return true;
   }
 
  private:
   int fd_ = -1;
   std::string name_;
+  int slot_ = -1;
 };
 
 // Flushes a folder's entries to the disk. Some file systems cannot sync a
