@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,8 +58,15 @@ std::string sqliteInsert(int i) {
   return "INSERT INTO Food VALUES ('a" + std::to_string(i) + "', 'b', 'c');";
 }
 
+// PASTE_BENCH_SHELL names another build of the shell to measure (an older
+// one, for a figure before a change); the default is this build's.
+const char* shellPath() {
+  const char* other = std::getenv("PASTE_BENCH_SHELL");
+  return other != nullptr && *other != '\0' ? other : DBSHELL_PATH;
+}
+
 Program shellProgram() {
-  return {{DBSHELL_PATH, nullptr},
+  return {{shellPath(), nullptr},
           "",
           &shellInsert,
           "SHOW NoSuchTable ;\n",
@@ -88,8 +96,8 @@ int64_t readCalls(pid_t pid) {
 
 // Writes `input` to the terminal's master side while draining what comes
 // back, neither blocking (a write that waits for room while the program
-// waits for its output to be read would wait for good), until `until` has come after the input was all written, or the
-// program ended. Returns whether it came.
+// waits for its output to be read would wait for good), until `until` has come after the input was
+// all written, or the program ended. Returns whether it came.
 bool feed(int master, std::string_view input, std::string_view until) {
   std::string seen;
   size_t written = 0;
@@ -118,8 +126,8 @@ bool feed(int master, std::string_view input, std::string_view until) {
         }
       }
     } else if ((fds.revents & POLLOUT) != 0) {
-      const ssize_t put = write(master, input.data() + written,
-                                std::min<size_t>(input.size() - written, 4096));
+      const ssize_t put =
+          write(master, input.data() + written, std::min<size_t>(input.size() - written, 4096));
       if (put < 0 && errno != EAGAIN) {
         return false;
       }

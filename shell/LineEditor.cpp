@@ -276,6 +276,9 @@ void LineEditor::dropWaitingInput() {
   inputAt_ = inputEnd_ = 0;
   dbshell::internal::ending::dropWaitingInput(STDIN_FILENO, open);
   keys_.endPaste();
+  undecoded_.clear();
+  // A key whose first bytes the filter holds lost the rest.
+  keyCut_ = keys_.insideKey();
 }
 
 void LineEditor::clearScreenAndDraw() {
@@ -442,6 +445,12 @@ int LineEditor::readByte(char& byte) {
     }
     if (SignalOwner::takeStopRequest()) {
       SignalOwner::stop();
+    }
+    if (keyCut_) {
+      // A NUL ends the key cut short as nothing, whatever its kind.
+      keyCut_ = false;
+      byte = '\0';
+      return 1;
     }
     // A continue without a stop of the shell's own: the terminal may have
     // been set otherwise meanwhile.

@@ -172,6 +172,8 @@ class LineEditor {
   std::vector<char> input_ = std::vector<char>(kInputSize);
   size_t inputAt_ = 0;
   size_t inputEnd_ = 0;
+  // The input was dropped in the middle of a key.
+  bool keyCut_ = false;
   // The question before a long listing while it waits for its answer.
   std::string question_;
   KeyFilter keys_;

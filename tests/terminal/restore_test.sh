@@ -114,19 +114,21 @@ writing_output() {
   read -r number fd _ count _ <<<"$call"
   [[ $number == 1 && $fd == 0x1 ]] && ((count >= 0x100))
 }
-# A cell of 100,000 bytes, pasted, makes the listing of Food long enough to
-# be written while Ctrl-S comes.
+# Four cells of 100,000 bytes, pasted, make the listing of Food long enough
+# to be written while Ctrl-S comes.
 readonly kLongLine='SHOW Food ;'
-printf 'INSERT INTO Food VALUES FROM ( "%s" , "b" , "c" ) ;\n' "$(head -c 100000 /dev/zero | tr '\0' x)" \
-  >"$work/long_cell.txt"
+long_value=$(head -c 100000 /dev/zero | tr '\0' x)
+for row in 1 2 3 4; do
+  printf 'INSERT INTO Food VALUES FROM ( "%s%d" , "b" , "c" ) ;\n' "$long_value" "$row"
+done >"$work/long_cell.txt"
 for signal in TERM HUP QUIT KILL; do
   start "statement_$signal"
   pid=$(pid_of "statement_$signal")
   tmux_ load-buffer -b long "$work/long_cell.txt"
   tmux_ paste-buffer -p -b long -t "$target"
-  wait_prompts 2
+  wait_prompts 5
   held=0
-  for ((attempt = 1; attempt <= 20 && !held; ++attempt)); do
+  for ((attempt = 1; attempt <= 30 && !held; ++attempt)); do
     prompts=$(prompt_count)
     type_text "$kLongLine"
     wait_input "${kPrompt}$kLongLine" "$attempt"
