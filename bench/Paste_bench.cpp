@@ -95,9 +95,10 @@ int64_t readCalls(pid_t pid) {
 }
 
 // Writes `input` to the terminal's master side while draining what comes
-// back, neither blocking (a write that waits for room while the program
-// waits for its output to be read would wait for good), until `until` has come after the input was
-// all written, or the program ended. Returns whether it came.
+// back, until `until` has come after the input was all written, or the
+// program ended; neither side blocks (a write that waits for room while the
+// program waits for its output to be read would wait for good). Returns
+// whether it came.
 bool feed(int master, std::string_view input, std::string_view until) {
   std::string seen;
   size_t written = 0;

@@ -196,11 +196,19 @@ class NewFile {
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = folder + base + kTemporaryMark + randomLetters(attempt);
+      // A signal that ends the process removes the file first: none comes
+      // between its creation and its registration.
+      sigset_t all;
+      sigset_t former;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &former);
       fd_ = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
+        slot_ = ending::registerTemporary(name.c_str());
+      }
+      pthread_sigmask(SIG_SETMASK, &former, nullptr);
+      if (fd_ >= 0) {
         name_ = std::move(name);
-        // A signal that ends the process removes it first.
-        slot_ = ending::registerTemporary(name_.c_str());
         return true;
       }
       if (errno != EEXIST) {
