@@ -15,6 +15,21 @@
 #include <iterator>
 #include <string_view>
 
+// Whether a sanitizer, which reports a fault itself, is built in; Clang
+// tells by __has_feature, GCC by its macros.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
@@ -346,8 +361,6 @@ bool endsByDefault(int signal) {
     case SIGURG:
     case SIGWINCH:
       return false;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
-    defined(DBSHELL_UNDER_SANITIZER)
     case SIGSEGV:
     case SIGBUS:
     case SIGFPE:
@@ -355,8 +368,7 @@ bool endsByDefault(int signal) {
     case SIGTRAP:
     case SIGABRT:
     case SIGSYS:
-      return false;
-#endif
+      return !kUnderSanitizer;
     default:
       return true;
   }

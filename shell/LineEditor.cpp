@@ -282,6 +282,7 @@ void LineEditor::dropWaitingInput() {
 }
 
 void LineEditor::clearScreenAndDraw() {
+  flushDrawing();
   el_resize(editor_);
   emit("\x1b[H\x1b[2J");
   drawAfresh();
@@ -340,9 +341,22 @@ void LineEditor::inserting(std::wstring_view text) {
   ownDrawing_ = true;
 }
 
+void LineEditor::flushDrawing() {
+  std::fflush(editorOut_);
+  if (!ownDrawing_ && !drawn_.empty()) {
+    emit(drawn_);
+    drawn_.clear();
+  }
+}
+
 void LineEditor::showDrawing(bool evenBeforeKeys) {
   std::fflush(editorOut_);
   if (!ownDrawing_) {
+    // A paste's keys are drawn together, before the next wait for a key,
+    // not a write each.
+    if (!evenBeforeKeys && keyWaiting()) {
+      return;
+    }
     emit(drawn_);
     drawn_.clear();
     // A line of several rows is drawn here from now on, in rows the terminal
@@ -466,6 +480,10 @@ int LineEditor::readByte(char& byte) {
       byte = input_[inputAt_++];
       return 1;
     }
+    // What was drawn while keys waited shows before a wait.
+    if (question_.empty()) {
+      flushDrawing();
+    }
     const int ready = waitForInput();
     if (ready < 0 && errno != EINTR) {
       return -1;
@@ -551,6 +569,7 @@ void LineEditor::redrawInPlace() {
   // The terminal has rewrapped the line to the new width, the cursor with
   // it: back to the prompt's start (or the question's), clear what is
   // below, and draw anew.
+  flushDrawing();
   el_resize(editor_);
   const int width = terminalWidth(editor_);
   if (!question_.empty()) {
@@ -632,6 +651,7 @@ void LineEditor::takeTerminalAgain(bool stopped) {
 int LineEditor::promptCells() const { return static_cast<int>(prompt_.size()); }
 
 void LineEditor::moveBelowLine() {
+  flushDrawing();
   const auto [cursor, end] = shownPlaces();
   emit(belowLine(cursor, end));
 }

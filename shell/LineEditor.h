@@ -136,6 +136,8 @@ class LineEditor {
   // line itself instead, when no key is waiting to be read or
   // `evenBeforeKeys`.
   void showDrawing(bool evenBeforeKeys);
+  // Puts on the terminal what the editor drew and showDrawing held back.
+  void flushDrawing();
   // Whether the line as it is now takes fewer rows than the screen has, so
   // that it can be drawn here.
   bool lineFits() const;
