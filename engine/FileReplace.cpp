@@ -181,6 +181,7 @@ class NewFile {
     if (!name_.empty()) {
       unlink(name_.c_str());
     }
+    ending::forgetTemporary(slot_);
   }
 
   // Creates a file of a name not yet taken, beside `target`, readable and
@@ -195,7 +196,17 @@ class NewFile {
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = folder + base + kTemporaryMark + randomLetters(attempt);
+      // A signal that ends the process removes the file first: none comes
+      // between its creation and its registration.
+      sigset_t all;
+      sigset_t former;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &former);
       fd_ = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        slot_ = ending::registerTemporary(name.c_str());
+      }
+      pthread_sigmask(SIG_SETMASK, &former, nullptr);
       if (fd_ >= 0) {
         name_ = std::move(name);
         return true;
@@ -222,12 +233,15 @@ class NewFile {
       return false;
     }
     name_.clear();
+    ending::forgetTemporary(slot_);
+    slot_ = -1;
     return true;
   }
 
  private:
   int fd_ = -1;
   std::string name_;
+  int slot_ = -1;
 };
 
 // Flushes a folder's entries to the disk. Some file systems cannot sync a

@@ -28,10 +28,12 @@ namespace internal {
 // and never across a write in place, which may block for good. With the
 // owner, Ctrl-C gives the write up (spending the Ctrl-C) and returns false;
 // SIGTERM, SIGHUP and SIGQUIT give it up too, the new file is removed and
-// then the process ends. Signals are held for the calling thread only: one
-// another thread takes is not held. Only a kill that cannot be held or
-// caught (SIGKILL) may leave the new file, named `path` followed by ".tmp-"
-// and six letters and digits, beside the intact old one.
+// then the process ends. In the shell every other signal that ends the
+// process removes the new file first (ending::catchEndingSignals). Signals
+// are held for the calling thread only: one another thread takes is not
+// held. Only a kill that cannot be held or caught (SIGKILL) may leave the
+// new file, named `path` followed by ".tmp-" and six letters and digits,
+// beside the intact old one.
 bool replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 }  // namespace internal

@@ -1,13 +1,45 @@
 #include "engine/SignalOwner.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <iterator>
+#include <string_view>
+
+// Whether a sanitizer, which reports a fault itself, is built in; Clang
+// tells by __has_feature, GCC by its macros.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
 
 namespace dbshell {
 inline namespace v2 {
 namespace internal {
+
+namespace ending {
+namespace {
+void prepareEnd();
+void prepareStop();
+}  // namespace
+}  // namespace ending
 
 namespace {
 
@@ -66,6 +98,11 @@ sigset_t onlyOf(int signal) {
 // Async-signal-safe: the handler calls these.
 void deliverAsFound(int signal) {
   const size_t index = indexOf(signal);
+  if (index >= kFirstEndingSignal) {
+    ending::prepareEnd();
+  } else if (signal == SIGTSTP) {
+    ending::prepareStop();
+  }
   sigaction(signal, &gFound[index], nullptr);
   sigset_t through = onlyOf(signal);
   if (signal == SIGTSTP) {
@@ -248,6 +285,267 @@ void SignalOwner::stop() {
   gNotes[kContinue] = 0;
   takeTerminalAgain(stopped);
 }
+
+namespace ending {
+
+namespace {
+
+// The routine's state is reached from signal handlers: file scope, each
+// item written before the flag that makes it seen.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t gTerminalFd = -1;
+termios gTerminalFound{};
+const char* volatile gModesOff = nullptr;
+volatile std::sig_atomic_t gPasteOpen = 0;
+volatile std::sig_atomic_t gPasteDropped = 0;
+
+// A temporary file of a SAVE under way, one per thread saving at once.
+struct TemporarySlot {
+  std::atomic<bool> taken{false};
+  volatile std::sig_atomic_t named = 0;
+  char name[PATH_MAX]{};
+};
+std::array<TemporarySlot, 8> gTemporaries{};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+// A paste's markers, as bracketed paste sends them.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+static_assert(kPasteStart.size() == kPasteEnd.size());
+// A paste under way is read to its end until this long passes without a byte.
+constexpr int kPasteSilenceMs = 1000;
+
+void removeTemporaries() {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.named != 0) {
+      unlink(slot.name);
+      slot.named = 0;
+    }
+  }
+}
+
+void dropPasteUnderWay() {
+  if (gPasteOpen != 0 && gTerminalFd >= 0) {
+    dropWaitingInput(gTerminalFd, /*open=*/true);
+    gPasteOpen = 0;
+    gPasteDropped = 1;
+  }
+}
+
+void prepareEnd() {
+  removeTemporaries();
+  dropPasteUnderWay();
+  giveTerminalBack();
+}
+
+void prepareStop() {
+  dropPasteUnderWay();
+  giveTerminalBack();
+}
+
+void onEndingSignal(int signal) { endBySignal(signal); }
+
+// The signals whose default ends the process (with a core or without),
+// but those the signal owner keeps for itself at a terminal: it hands them
+// on here. A fault (SIGSEGV, SIGBUS ...) is caught too, so that a crash gives
+// the terminal back, except under a sanitizer, which reports it itself.
+bool endsByDefault(int signal) {
+  switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGSYS:
+      return !kUnderSanitizer;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+void catchEndingSignals() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction found {};
+    if (!endsByDefault(signal) || sigaction(signal, nullptr, &found) != 0 ||
+        found.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction catching {};
+    catching.sa_handler = &onEndingSignal;
+    sigfillset(&catching.sa_mask);
+    catching.sa_flags = 0;
+    // The system's own signals (those of the thread library) refuse it.
+    sigaction(signal, &catching, nullptr);
+  }
+}
+
+void keepTerminal(int fd) {
+  if (tcgetattr(fd, &gTerminalFound) == 0) {
+    gTerminalFd = fd;
+  }
+}
+
+bool terminalKept() { return gTerminalFd >= 0; }
+
+const termios& terminalFound() { return gTerminalFound; }
+
+void setModesOff(const char* sequence) { gModesOff = sequence; }
+
+void setPasteOpen(bool open) { gPasteOpen = open ? 1 : 0; }
+
+bool pasteOpen() { return gPasteOpen != 0; }
+
+bool takePasteDropped() {
+  const bool dropped = gPasteDropped != 0;
+  gPasteDropped = 0;
+  return dropped;
+}
+
+namespace {
+
+// Follows a paste's markers through the bytes fed to it, however reads cut
+// them.
+class PasteMarkers {
+ public:
+  explicit PasteMarkers(bool open) : open_(open) {}
+  void feed(std::string_view bytes) {
+    for (const char byte : bytes) {
+      std::memmove(last_.data(), last_.data() + 1, last_.size() - 1);
+      last_.back() = byte;
+      seen_ = std::min(seen_ + 1, last_.size());
+      if (seen_ == last_.size()) {
+        const std::string_view tail(last_.data(), last_.size());
+        if (tail == kPasteStart) {
+          open_ = true;
+        } else if (tail == kPasteEnd) {
+          open_ = false;
+        }
+      }
+    }
+  }
+  bool open() const { return open_; }
+
+ private:
+  bool open_;
+  std::array<char, kPasteEnd.size()> last_{};
+  size_t seen_ = 0;
+};
+
+}  // namespace
+
+bool pasteOpenAfter(std::string_view bytes, bool open) {
+  PasteMarkers markers(open);
+  markers.feed(bytes);
+  return markers.open();
+}
+
+void dropWaitingInput(int fd, bool open) {
+  PasteMarkers markers(open);
+  std::array<char, 4096> bytes{};
+  while (true) {
+    pollfd input{fd, POLLIN, 0};
+    const int ready = poll(&input, 1, markers.open() ? kPasteSilenceMs : 0);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || (input.revents & POLLIN) == 0) {
+      return;
+    }
+    const ssize_t got = read(fd, bytes.data(), bytes.size());
+    if (got <= 0) {
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      }
+      return;
+    }
+    markers.feed({bytes.data(), static_cast<size_t>(got)});
+  }
+}
+
+int registerTemporary(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= PATH_MAX) {
+    return -1;
+  }
+  for (size_t i = 0; i < gTemporaries.size(); ++i) {
+    TemporarySlot& slot = gTemporaries[i];
+    bool free = false;
+    if (slot.taken.compare_exchange_strong(free, true)) {
+      std::memcpy(slot.name, name, length + 1);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      slot.named = 1;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void forgetTemporary(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= gTemporaries.size()) {
+    return;
+  }
+  gTemporaries[static_cast<size_t>(slot)].named = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gTemporaries[static_cast<size_t>(slot)].taken = false;
+}
+
+void giveTerminalBack() {
+  const int fd = gTerminalFd;
+  if (fd < 0) {
+    return;
+  }
+  if (const char* modesOff = gModesOff; modesOff != nullptr) {
+    // A terminal of its own, not blocking: output held by Ctrl-S must not
+    // hold the end too.
+    const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal >= 0) {
+      const ssize_t written = write(terminal, modesOff, std::strlen(modesOff));
+      static_cast<void>(written);
+      close(terminal);
+    }
+  }
+  // At once: a drain would wait for output that Ctrl-S holds.
+  tcsetattr(fd, TCSANOW, &gTerminalFound);
+}
+
+void exitProcess(int status) {
+  std::cout.flush();
+  removeTemporaries();
+  dropPasteUnderWay();
+  giveTerminalBack();
+  std::exit(status);
+}
+
+void endBySignal(int signal) {
+  prepareEnd();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  sigset_t through;
+  sigemptyset(&through);
+  sigaddset(&through, signal);
+  pthread_sigmask(SIG_UNBLOCK, &through, nullptr);
+  raise(signal);
+  // Not ended (a signal the default does not end the process by): the
+  // status says which signal it was.
+  _exit(128 + signal);
+}
+
+}  // namespace ending
 
 }  // namespace internal
 }  // namespace v2

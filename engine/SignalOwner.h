@@ -1,9 +1,11 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace dbshell {
 inline namespace v2 {
@@ -110,6 +112,67 @@ class SignalOwner {
   // (no job control), with the terminal taken again.
   static void stop();
 };
+
+// The one ending routine of the process, reached from every way out: an
+// exit asked for (exitProcess), a signal that ends the process (its handler,
+// or SignalOwner::endBy), and a stop (SignalOwner::stop, where the terminal
+// is given back the same way). It removes the temporary files registered
+// (those of a SAVE under way), drops the rest of a paste under way, gives the
+// terminal back with the settings it had when kept, the modes switched on
+// switched off, then ends the process as asked or by the same signal, with
+// its default disposition. What runs in a signal handler is
+// async-signal-safe.
+namespace ending {
+
+// Catches every signal whose default ends the process and that was found
+// neither ignored nor caught, so that it ends the process through the
+// routine. Ctrl-Z, a continue and a resize are the signal owner's.
+void catchEndingSignals();
+
+// Records the settings the terminal `fd` has now as the ones to give back.
+void keepTerminal(int fd);
+// Whether a terminal is kept.
+bool terminalKept();
+// The settings recorded by keepTerminal. REQUIRES: terminalKept().
+const termios& terminalFound();
+// The sequence that switches off the terminal's modes switched on since
+// (bracketed paste), written to the terminal when it is given back; null:
+// none. The text must outlive its use.
+void setModesOff(const char* sequence);
+// While set, a paste is under way outside the editor's reading: given back
+// for an end or a stop, the terminal is first read to the paste's end
+// marker, or until a second passes without a byte.
+void setPasteOpen(bool open);
+bool pasteOpen();
+// Whether a paste was dropped so since last asked; clears the note.
+bool takePasteDropped();
+// Whether a paste is under way after `bytes`, given whether one was before
+// them (`open`).
+bool pasteOpenAfter(std::string_view bytes, bool open);
+// Reads the terminal's input that waits, and while a paste is under way
+// (`open`, or a start marker among the bytes read) until its end marker, or
+// until a second passes without a byte; drops what it reads.
+// Async-signal-safe.
+void dropWaitingInput(int fd, bool open);
+
+// Registers the temporary file `name` to be removed on an end by a signal;
+// returns its slot, or -1 when none is free (the file is then not removed).
+int registerTemporary(const char* name);
+// Forgets the file of `slot` (renamed or removed); -1 does nothing.
+void forgetTemporary(int slot);
+
+// Gives the terminal back as kept: the modes off, the settings as found.
+// Does nothing without a terminal kept. Async-signal-safe.
+void giveTerminalBack();
+// Flushes standard output, gives the terminal back and ends the process
+// with `status` (std::exit).
+[[noreturn]] void exitProcess(int status);
+// Removes the temporary files, drops a paste under way, gives the terminal
+// back and ends the process by `signal` with its default disposition.
+// Async-signal-safe.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace ending
 
 }  // namespace internal
 }  // namespace v2

@@ -103,10 +103,13 @@ std::wstring_view textBefore(const LineInfoW* line, const wchar_t* to) {
 }
 
 // Whether a byte of the terminal can be read without waiting.
-bool inputReady() {
+bool terminalReady() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   return ::poll(&input, 1, 0) == 1;
 }
+
+// The marker a terminal sends at the end of pasted text.
+constexpr std::string_view kPasteEndMarker = "\x1b[201~";
 
 // A paste under way ends when no byte of it has come for this long.
 constexpr timespec kPasteSilence = {1, 0};
@@ -191,7 +194,99 @@ unsigned char completeAtCursor(EditLine* editor, int /*key*/) {
   return CC_NORM;
 }
 
+// Ctrl-L: the screen cleared, the prompt and the whole line drawn at its top.
+unsigned char clearScreen(EditLine* editor, int /*key*/) {
+  editorOf(editor)->clearScreenAndDraw();
+  return CC_NORM;
+}
+
+bool isWordBlank(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+
+// Ctrl-W: deletes the word before the cursor and the blanks after it, words
+// being parted by blanks only.
+unsigned char ruboutWord(EditLine* editor, int /*key*/) {
+  const LineInfoW* line = el_wline(editor);
+  const wchar_t* from = line->cursor;
+  while (from > line->buffer && isWordBlank(from[-1])) {
+    --from;
+  }
+  while (from > line->buffer && !isWordBlank(from[-1])) {
+    --from;
+  }
+  if (from == line->cursor) {
+    return CC_ERROR;
+  }
+  el_wdeletestr(editor, static_cast<int>(line->cursor - from));
+  return CC_REFRESH;
+}
+
+// Left and Right: the cursor steps over a character and the marks that
+// take no cell after it (combining marks) as one.
+unsigned char previousCharacter(EditLine* editor, int /*key*/) {
+  const LineInfoW* line = el_wline(editor);
+  const wchar_t* to = line->cursor;
+  if (to == line->buffer) {
+    return CC_ERROR;
+  }
+  --to;
+  while (to > line->buffer && takesNoCell(*to)) {
+    --to;
+  }
+  el_cursor(editor, static_cast<int>(to - line->cursor));
+  return CC_CURSOR;
+}
+
+unsigned char nextCharacter(EditLine* editor, int /*key*/) {
+  const LineInfoW* line = el_wline(editor);
+  const wchar_t* to = line->cursor;
+  if (to == line->lastchar) {
+    return CC_ERROR;
+  }
+  ++to;
+  while (to < line->lastchar && takesNoCell(*to)) {
+    ++to;
+  }
+  el_cursor(editor, static_cast<int>(to - line->cursor));
+  return CC_CURSOR;
+}
+
 }  // namespace
+
+bool LineEditor::keyWaiting() const { return inputAt_ < inputEnd_ || terminalReady(); }
+
+void LineEditor::pasteModeOn() {
+  emit(kPasteOn);
+  dbshell::internal::ending::setModesOff(kPasteOff);
+}
+
+void LineEditor::pasteModeOff() {
+  emit(kPasteOff);
+  dbshell::internal::ending::setModesOff(nullptr);
+}
+
+void LineEditor::settingsAsFound() {
+  if (dbshell::internal::ending::terminalKept()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &dbshell::internal::ending::terminalFound());
+  }
+}
+
+void LineEditor::dropWaitingInput() {
+  const std::string_view buffered(input_.data() + inputAt_, inputEnd_ - inputAt_);
+  const bool open = dbshell::internal::ending::pasteOpenAfter(buffered, keys_.pasting());
+  inputAt_ = inputEnd_ = 0;
+  dbshell::internal::ending::dropWaitingInput(STDIN_FILENO, open);
+  keys_.endPaste();
+  undecoded_.clear();
+  // A key whose first bytes the filter holds lost the rest.
+  keyCut_ = keys_.insideKey();
+}
+
+void LineEditor::clearScreenAndDraw() {
+  flushDrawing();
+  el_resize(editor_);
+  emit("\x1b[H\x1b[2J");
+  drawAfresh();
+}
 
 bool LineEditor::usable() {
   const char* type = std::getenv("TERM");
@@ -246,9 +341,22 @@ void LineEditor::inserting(std::wstring_view text) {
   ownDrawing_ = true;
 }
 
+void LineEditor::flushDrawing() {
+  std::fflush(editorOut_);
+  if (!ownDrawing_ && !drawn_.empty()) {
+    emit(drawn_);
+    drawn_.clear();
+  }
+}
+
 void LineEditor::showDrawing(bool evenBeforeKeys) {
   std::fflush(editorOut_);
   if (!ownDrawing_) {
+    // A paste's keys are drawn together, before the next wait for a key,
+    // not a write each.
+    if (!evenBeforeKeys && keyWaiting()) {
+      return;
+    }
     emit(drawn_);
     drawn_.clear();
     // A line of several rows is drawn here from now on, in rows the terminal
@@ -257,7 +365,7 @@ void LineEditor::showDrawing(bool evenBeforeKeys) {
     // such rows apart, so that the line would no longer stand where its
     // layout at the new width puts it. Not so once the line has ended, the
     // cursor below it.
-    if (!evenBeforeKeys && !inputReady() && (ownWanted_ || shownPlaces().second.row > 0) &&
+    if (!evenBeforeKeys && !keyWaiting() && (ownWanted_ || shownPlaces().second.row > 0) &&
         lineFits()) {
       emit(toPromptStart(shownPlaces().first) + "\x1b[J");
       ownDrawing_ = true;
@@ -271,7 +379,7 @@ void LineEditor::showDrawing(bool evenBeforeKeys) {
     emit("\a");
   }
   // A paste draws once it pauses, so that its keys cost no redraw each.
-  if (!evenBeforeKeys && inputReady()) {
+  if (!evenBeforeKeys && keyWaiting()) {
     return;
   }
   const LineInfoW* line = el_wline(editor_);
@@ -345,12 +453,18 @@ int LineEditor::readByte(char& byte) {
     }
     // Ctrl-C acts at once, but between keys while their bytes keep coming,
     // so that no key of a paste is cut in two.
-    if (interrupted() && !(keys_.insideKey() && inputReady())) {
+    if (interrupted() && !(keys_.insideKey() && keyWaiting())) {
       errno = EINTR;
       return -1;
     }
     if (SignalOwner::takeStopRequest()) {
       SignalOwner::stop();
+    }
+    if (keyCut_) {
+      // A NUL ends the key cut short as nothing, whatever its kind.
+      keyCut_ = false;
+      byte = '\0';
+      return 1;
     }
     // A continue without a stop of the shell's own: the terminal may have
     // been set otherwise meanwhile.
@@ -361,6 +475,15 @@ int LineEditor::readByte(char& byte) {
     if (SignalOwner::takeResize() || continued) {
       redrawInPlace();
     }
+    // What the terminal had ready came in bulk: its bytes go first.
+    if (inputAt_ < inputEnd_) {
+      byte = input_[inputAt_++];
+      return 1;
+    }
+    // What was drawn while keys waited shows before a wait.
+    if (question_.empty()) {
+      flushDrawing();
+    }
     const int ready = waitForInput();
     if (ready < 0 && errno != EINTR) {
       return -1;
@@ -368,8 +491,11 @@ int LineEditor::readByte(char& byte) {
     if (ready <= 0) {
       continue;  // A signal, or a paste that ended for silence.
     }
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got == 1) {
+    const ssize_t got = ::read(STDIN_FILENO, input_.data(), input_.size());
+    if (got > 0) {
+      inputAt_ = 1;
+      inputEnd_ = static_cast<size_t>(got);
+      byte = input_[0];
       return 1;
     }
     if (got == 0) {
@@ -443,6 +569,7 @@ void LineEditor::redrawInPlace() {
   // The terminal has rewrapped the line to the new width, the cursor with
   // it: back to the prompt's start (or the question's), clear what is
   // below, and draw anew.
+  flushDrawing();
   el_resize(editor_);
   const int width = terminalWidth(editor_);
   if (!question_.empty()) {
@@ -460,6 +587,11 @@ void LineEditor::redrawInPlace() {
   // the line's first rows above the redrawn line. The editor then learns
   // the line as shown, its own drawing of it dropped.
   emit(toRowStart + toPromptStart(cursor) + "\x1b[J");
+  drawAfresh();
+}
+
+void LineEditor::drawAfresh() {
+  const int width = terminalWidth(editor_);
   if (!lineFits()) {
     ownDrawing_ = false;
   } else if (!ownDrawing_) {
@@ -475,27 +607,22 @@ void LineEditor::redrawInPlace() {
 }
 
 void LineEditor::giveTerminalBack() {
+  // Nothing of a paste under way is left for the program that reads the
+  // terminal next.
+  dropWaitingInput();
   if (question_.empty()) {
     moveBelowLine();
   } else {
     emit("\r\n");
   }
-  emit(kPasteOff);
+  pasteModeOff();
   el_set(editor_, EL_PREP_TERM, 0);
-  echoAsFound();
-}
-
-void LineEditor::echoAsFound() const {
-  termios settings{};
-  if (echoFound_ && ::tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) == 0) {
-    settings.c_lflag |= ECHO;
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
-  }
+  settingsAsFound();
 }
 
 void LineEditor::prepareTerminal() {
   el_set(editor_, EL_PREP_TERM, 1);
-  emit(kPasteOn);
+  pasteModeOn();
 }
 
 void LineEditor::takeTerminalAgain(bool stopped) {
@@ -524,6 +651,7 @@ void LineEditor::takeTerminalAgain(bool stopped) {
 int LineEditor::promptCells() const { return static_cast<int>(prompt_.size()); }
 
 void LineEditor::moveBelowLine() {
+  flushDrawing();
   const auto [cursor, end] = shownPlaces();
   emit(belowLine(cursor, end));
 }
@@ -544,6 +672,13 @@ bool LineEditor::listBelowLine(const std::vector<std::string>& words) {
         emit(cursorUp(rowsBelowStart(question_, terminalWidth(editor_))) + "\r\x1b[J");
         question_.clear();
         return false;
+      }
+      if (keys_.pasting()) {
+        // A paste is no answer: the question goes, the pasted text goes
+        // into the line.
+        characters_.push_front(answer);
+        answer = L'n';
+        break;
       }
       if (answer == L'y' || answer == L'Y' || answer == L' ' || answer == L'n' || answer == L'N' ||
           answer == 0x7f || answer == L'\x07') {
@@ -575,8 +710,6 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // messages (an unknown terminal type) go there too, after what the shell
   // printed before.
   std::cout.flush();
-  termios found{};
-  echoFound_ = ::tcgetattr(STDIN_FILENO, &found) == 0 && (found.c_lflag & ECHO) != 0;
   terminal_ = isatty(STDOUT_FILENO) == 1 ? stdout : std::fopen("/dev/tty", "w");
   if (terminal_ == nullptr) {
     return;
@@ -602,11 +735,12 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   // holds when one of them acts, so that a paste cut short still brings its
   // end marker.
   el_set(editor_, EL_SETTY, "-d", "+isig", "+ixon", "+noflsh", nullptr);
-  // Between lines the terminal does not echo: the rest of a paste comes
-  // while its statements run, and an echo would show it before their
-  // output; the editor draws it at its prompt. It echoes again, as found,
-  // once given back.
-  el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echo", nullptr);
+  // Between the lines of a paste the terminal neither echoes nor reads
+  // lines itself: the rest of the paste comes while its statements run, an
+  // echo would show it before their output (the editor draws it at its
+  // prompt), and the kernel would cut long lines and act on erase bytes in
+  // them. Between other lines it has the settings it was found with.
+  el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echo", "-icanon", nullptr);
   HistEventW event;
   history_w(history_, &event, H_SETSIZE, kHistorySize);
   el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
@@ -618,6 +752,18 @@ LineEditor::LineEditor(const DBEngine& engine, std::string prompt)
   el_wset(editor_, EL_ADDFN, L"dbshell-complete", L"Complete the word at the cursor",
           &completeAtCursor);
   el_set(editor_, EL_BIND, "^I", "dbshell-complete", nullptr);
+  el_wset(editor_, EL_ADDFN, L"dbshell-clear-screen", L"Clear the screen, draw the line at its top",
+          &clearScreen);
+  el_wset(editor_, EL_ADDFN, L"dbshell-rubout-word", L"Delete the word before the cursor",
+          &ruboutWord);
+  el_wset(editor_, EL_ADDFN, L"dbshell-prev-char", L"Move back a character and its marks",
+          &previousCharacter);
+  el_wset(editor_, EL_ADDFN, L"dbshell-next-char", L"Move on a character and its marks",
+          &nextCharacter);
+  el_set(editor_, EL_BIND, "^L", "dbshell-clear-screen", nullptr);
+  el_set(editor_, EL_BIND, "^W", "dbshell-rubout-word", nullptr);
+  el_set(editor_, EL_BIND, "^B", "dbshell-prev-char", nullptr);
+  el_set(editor_, EL_BIND, "^F", "dbshell-next-char", nullptr);
   for (const KeyBinding& binding : kKeyBindings) {
     el_set(editor_, EL_BIND, binding.sequence, binding.function, nullptr);
   }
@@ -631,7 +777,7 @@ void LineEditor::release() {
   if (editor_ != nullptr) {
     el_end(editor_);
     editor_ = nullptr;
-    echoAsFound();
+    settingsAsFound();
   }
   if (history_ != nullptr) {
     history_wend(history_);
@@ -657,8 +803,15 @@ bool LineEditor::next(std::string& line) {
   // width now.
   SignalOwner::takeResize();
   SignalOwner::takeContinued();
+  dbshell::internal::ending::setPasteOpen(false);
+  if (dbshell::internal::ending::takePasteDropped()) {
+    // A stop or an end during a statement dropped the rest of the paste
+    // from the terminal; what of it came here goes too.
+    inputAt_ = inputEnd_ = 0;
+    keys_.endPaste();
+  }
   el_resize(editor_);
-  emit(kPasteOn);
+  pasteModeOn();
   SignalOwner::setTerminalUser(&terminalUser_);
   bool gotLine = false;
   while (true) {
@@ -684,7 +837,7 @@ bool LineEditor::next(std::string& line) {
       SignalOwner::takeInterrupt();
       // Ctrl-C, in whatever state the editor was: the line typed so far is
       // dropped, and the rest of a paste under way; a fresh prompt below.
-      keys_.dropPaste(/*orNext=*/inputReady());
+      keys_.dropPaste(/*orNext=*/keyWaiting());
       const auto [cursor, end] = shownPlaces();
       // When a key's function failed on it (the search, Ctrl-V, the
       // question before a listing), the editor has already gone to a row
@@ -720,8 +873,18 @@ bool LineEditor::next(std::string& line) {
     emit(ownDrawing_ ? toColumn(shownPlaces().second.column) + "^D\n" : "\n");
     break;
   }
-  emit(kPasteOff);
+  pasteModeOff();
   SignalOwner::setTerminalUser(nullptr);
+  // While the statement runs the terminal is the user's, as found, so that
+  // an end nothing can catch (SIGKILL) leaves it so; but for a paste whose
+  // rest the terminal still has to bring, which goes on unechoed.
+  const std::string_view buffered(input_.data() + inputAt_, inputEnd_ - inputAt_);
+  const bool pasteGoesOn =
+      gotLine && keys_.pasting() && buffered.find(kPasteEndMarker) == std::string_view::npos;
+  dbshell::internal::ending::setPasteOpen(pasteGoesOn);
+  if (!pasteGoesOn) {
+    settingsAsFound();
+  }
   return gotLine;
 }
 

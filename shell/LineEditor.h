@@ -75,12 +75,18 @@ class LineEditor {
   void drawHere();
   // Writes `text` to the terminal after what the editor wrote to it.
   void emit(const std::string& text);
+  // Ctrl-L: clears the screen and draws the prompt and the whole line at
+  // its top, as a resize would draw them.
+  void clearScreenAndDraw();
 
  private:
   // The editor's source of characters: the terminal's bytes through keys_,
   // decoded in the locale's encoding. Returns 1, 0 at the end, -1 on an error
   // or after Ctrl-C.
   static int readCharacter(editline* editor, wchar_t* out);
+  // As much as one read takes from a terminal, which has 4 KiB of input.
+  static constexpr size_t kInputSize = 1 << 14;
+
   // Reads one byte of the terminal as KeyFilter's source, acting on the
   // signals caught meanwhile: a resize redraws, Ctrl-Z stops the shell and
   // `fg` redraws. Returns 1, 0 at the end, -1 on an error or after Ctrl-C.
@@ -100,15 +106,26 @@ class LineEditor {
   // Draws the prompt and the line anew where they stand (a resize, a
   // continue without a stop), or the question when one waits for its answer.
   void redrawInPlace();
+  // Draws the prompt and the line from the start of the cursor's row, the
+  // rows below clear, in rows the terminal wraps itself where the line fits
+  // on the screen, so that a resize later rewraps it in place.
+  void drawAfresh();
+  // Whether a byte of the terminal waits: read already, or ready to read.
+  bool keyWaiting() const;
+  // Drops the terminal's input read and waiting, and the rest of a paste
+  // under way (ending::dropWaitingInput), before a stop or an end.
+  void dropWaitingInput();
+  // Bracketed paste on and off, the ending routine told which.
+  void pasteModeOn();
+  void pasteModeOff();
   // Before and after a stop or an end by a signal while a line is read:
   // bracketed paste off and the terminal's settings back, and again on,
   // with the line drawn below what the job's shell wrote after a stop, in
   // place otherwise.
   void giveTerminalBack();
   void takeTerminalAgain(bool stopped);
-  // Echo on again, as the terminal had it when the editor started: the
-  // editor's settings between lines leave it off.
-  void echoAsFound() const;
+  // The terminal's settings as the shell found them.
+  static void settingsAsFound();
   // The terminal's settings for editing, bracketed paste on.
   void prepareTerminal();
   // The cells the prompt takes.
@@ -119,6 +136,8 @@ class LineEditor {
   // line itself instead, when no key is waiting to be read or
   // `evenBeforeKeys`.
   void showDrawing(bool evenBeforeKeys);
+  // Puts on the terminal what the editor drew and showDrawing held back.
+  void flushDrawing();
   // Whether the line as it is now takes fewer rows than the screen has, so
   // that it can be drawn here.
   bool lineFits() const;
@@ -151,8 +170,12 @@ class LineEditor {
   size_t ownCursor_ = 0;
   // A line of the history holds a character that takes no cell.
   bool historyHoldsNoCell_ = false;
-  // The terminal echoed when the editor started.
-  bool echoFound_ = false;
+  // The terminal's bytes read in bulk and not handed on yet.
+  std::vector<char> input_ = std::vector<char>(kInputSize);
+  size_t inputAt_ = 0;
+  size_t inputEnd_ = 0;
+  // The input was dropped in the middle of a key.
+  bool keyCut_ = false;
   // The question before a long listing while it waits for its answer.
   std::string question_;
   KeyFilter keys_;

@@ -28,7 +28,7 @@ Session::Session(DBEngine& engine, bool atTerminal, OutputBuffer* output)
     if (atTerminal_ && status != 0) {
       throw StatementDropped{};
     }
-    std::exit(endStatus(status));
+    dbshell::internal::ending::exitProcess(endStatus(status));
   });
 }
 

@@ -22,6 +22,7 @@
 #include "shell/Session.h"
 
 using dbshell::internal::writeOut;
+namespace ending = dbshell::internal::ending;
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
   writeOut(kStartOutOfMemoryMessage);
   writeOut("\n");
   std::cout.flush();
+  ending::giveTerminalBack();
   std::_Exit(1);
 }
 
@@ -59,12 +61,14 @@ void runLines(Session& session, ReadLine readLine, Ran ran) {
   }
 }
 
-}  // namespace
-
-int main() {
+// Runs the shell; returns the status it ends with.
+int runShell() {
   // Past the file size limit a write to standard output fails with EFBIG,
   // reported as any output failure, instead of the signal ending the shell.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Every other signal that ends the shell ends it through the one ending
+  // routine: a SAVE's new file removed, the terminal given back.
+  ending::catchEndingSignals();
   // Standard output goes through the shell's own 64 KiB buffer, flushed
   // before each read that may wait (LineReader, LineEditor) and when the run
   // ends (DBEngine::endRun, and this object's destruction at exit).
@@ -73,7 +77,11 @@ int main() {
   std::set_new_handler(&startUpOutOfMemory);
   DBEngine engine;
   // Standard input a terminal: a person types, wherever the output goes.
+  // Its settings now are the ones it gets back on every way out.
   const bool atTerminal = isatty(STDIN_FILENO) == 1;
+  if (atTerminal) {
+    ending::keepTerminal(STDIN_FILENO);
+  }
   // At a terminal one owner has the signals for the whole run.
   std::optional<dbshell::internal::SignalOwner> signals;
   if (atTerminal) {
@@ -168,4 +176,12 @@ int main() {
   }
   std::cout.flush();
   return session.endStatus(0);
+}
+
+}  // namespace
+
+int main() {
+  // The editor and the signal owner are gone by then; the terminal is
+  // given back as found all the same.
+  ending::exitProcess(runShell());
 }

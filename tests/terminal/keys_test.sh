@@ -126,8 +126,11 @@ tmux_ resize-window -t "$target" -x 100 -y 40
 readonly acute=$'e\u0301'
 type_text "SHOW $acute$acute$acute"
 edited "SHOW $acute$acute$acute" 8
-# The first Left goes between the last e and its mark, the second before e.
+# Left and Right step over a letter and its mark as one: two Lefts go
+# before the second é, a Right after it, where Z lands after its mark.
 keys Left Left
+edited "SHOW $acute$acute$acute" 6
+keys Right
 edited "SHOW $acute$acute$acute" 7
 type_text 'Z'
 edited "SHOW ${acute}${acute}Z$acute" 8
