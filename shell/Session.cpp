@@ -1,5 +1,6 @@
 #include "shell/Session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,11 @@ Session::Session(DBEngine& engine, bool atTerminal, OutputBuffer* output)
 
 bool Session::start() {
   try {
+    // Without the reserve the statements that need little would not be sure
+    // to run once memory is gone: the shell does not start.
+    if (!reserve_.held()) {
+      throw std::bad_alloc();
+    }
     createSampleTables(engine_);
     engine_.getTableFromName("Food").display();
     engine_.getTableFromName("MoarFood").display();
@@ -70,17 +76,37 @@ LineOutcome Session::run(std::string_view line) {
 
 LineOutcome Session::runCaught(std::string_view line) {
   // Given back by a statement refused earlier; taken again only with room
-  // to spare, so that the statement still finds the reserve's worth.
+  // to spare, so that the statement still finds the reserve's worth. A
+  // retake that finds no room is tried again after 1, 2, 4... up to
+  // kMostLinesBeforeRetake lines: the room comes back seldom, and each try
+  // costs a system call.
   if (!reserve_.held()) {
-    reserve_.retake();
+    if (linesBeforeRetake_ > 0) {
+      --linesBeforeRetake_;
+    } else if (reserve_.retake()) {
+      roomBesideReserve_ = true;
+      retakeWait_ = 0;
+    } else {
+      retakeWait_ = std::min(std::max(1, 2 * retakeWait_), kMostLinesBeforeRetake);
+      linesBeforeRetake_ = retakeWait_;
+    }
   }
   try {
     parser_.parse(line, engine_);
+    roomBesideReserve_ = false;
     return LineOutcome::kRan;
   } catch (const std::bad_alloc&) {
     // The parser left the catalogue and the log as before the line. The
-    // reserve goes, so that the statements after it find memory.
-    reserve_.release();
+    // reserve goes, so that the statements after it find memory, and is
+    // tried again before the next line; unless it was taken again with its
+    // worth beside it and no line ran since, when that worth is still free
+    // and the reserve stays: a line refused again and again then costs no
+    // mapping of the reserve's.
+    if (reserve_.held() && !roomBesideReserve_) {
+      reserve_.release();
+      retakeWait_ = 0;
+      linesBeforeRetake_ = 0;
+    }
     reportOutOfMemory();
     return LineOutcome::kOutOfMemory;
   } catch (const std::length_error&) {

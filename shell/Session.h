@@ -45,7 +45,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Builds the sample database and prints its tables. Returns false, after
-  // a message, when memory runs out.
+  // a message, when memory runs out or the memory reserve could not be had.
   bool start();
   // Logs, tokenizes and runs one line.
   LineOutcome run(std::string_view line);
@@ -66,5 +66,14 @@ class Session {
   bool atTerminal_;
   OutputBuffer* output_;
   LineParser parser_;
+  static constexpr int kMostLinesBeforeRetake = 1024;
+
   dbshell::internal::MemoryReserve reserve_;
+  // The reserve was taken again with its worth free beside it, and no line
+  // has run since.
+  bool roomBesideReserve_ = false;
+  // While the reserve is not held: the lines to run before it is tried
+  // again, and the wait after the last try that failed.
+  int linesBeforeRetake_ = 0;
+  int retakeWait_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "shell/LineReader.h"
 #include "shell/OutputBuffer.h"
 #include "shell/Session.h"
+#include "storage/LargeBlock.h"
 
 using dbshell::internal::writeOut;
 
@@ -36,6 +37,15 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
   writeOut("\n");
   std::cout.flush();
   std::_Exit(1);
+}
+
+// The new-handler once the shell has started: an allocation that fails
+// takes the memory of the blocks kept since memory ran out
+// (releaseKeptBlocks) and is tried again; with none kept, it fails.
+void statementOutOfMemory() {
+  if (!dbshell::internal::releaseKeptBlocks()) {
+    throw std::bad_alloc();
+  }
 }
 
 // Runs each line that `readLine` reads until the input ends or standard
@@ -83,8 +93,9 @@ int main() {
   if (!session.start()) {
     return session.endStatus(1);
   }
-  // From here a statement that runs out of memory is refused, not the run.
-  std::set_new_handler(nullptr);
+  // From here a statement that runs out of memory is refused, not the run;
+  // the blocks kept since memory ran out are given up first.
+  std::set_new_handler(&statementOutOfMemory);
   try {
     std::optional<LineEditor> editor;
     if (atTerminal && LineEditor::usable()) {
@@ -162,8 +173,10 @@ int main() {
       }
     }
   } catch (const std::bad_alloc&) {
-    // The reader itself could not be set up.
-    Session::reportOutOfMemory();
+    // The reader itself could not be set up: the start-up did not complete.
+    writeOut(kStartOutOfMemoryMessage);
+    writeOut("\n");
+    std::cout.flush();
     return session.endStatus(1);
   }
   std::cout.flush();

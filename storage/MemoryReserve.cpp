@@ -45,15 +45,16 @@ bool MemoryReserve::retake() noexcept {
   if (memory_ != nullptr) {
     return true;
   }
-  void* headroom = mapMemory(kSize);
-  if (headroom == nullptr) {
+  // Twice the reserve in one mapping, so that a retake that finds no room
+  // costs one failed call; the second half goes back at once. Left
+  // untouched: the address space is what a limit counts.
+  void* both = mapMemory(2 * kSize);
+  if (both == nullptr) {
     return false;
   }
-  // Left untouched: a refused statement retakes it each time, and the
-  // address space is what a limit counts.
-  memory_ = mapMemory(kSize);
-  munmap(headroom, kSize);
-  return memory_ != nullptr;
+  munmap(static_cast<char*>(both) + kSize, kSize);
+  memory_ = both;
+  return true;
 }
 
 }  // namespace internal

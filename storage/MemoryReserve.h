@@ -16,7 +16,7 @@ class MemoryReserve {
   static constexpr size_t kSize = size_t{4} << 20;
 
   // Takes the reserve when it can; a reserve that finds no memory is not
-  // held, and the run goes on without it.
+  // held, and the owner decides whether to go on without it.
   MemoryReserve() noexcept;
   ~MemoryReserve();
   MemoryReserve(const MemoryReserve&) = delete;
@@ -26,7 +26,8 @@ class MemoryReserve {
   // Unmaps the reserve, so that the process's virtual size falls by kSize.
   void release() noexcept;
   // Takes the reserve again when kSize more than it can be mapped, so that
-  // what runs next still has kSize to itself; returns held().
+  // what runs next still has kSize to itself; returns held(). One mapping
+  // call when there is no room, two when there is.
   bool retake() noexcept;
 
  private:
