@@ -1,6 +1,5 @@
 #include "shell/Session.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,14 @@ namespace {
 // Thrown by the exit handler at a terminal where a piped run would end with
 // status 1; the session catches it and drops the statement.
 struct StatementDropped {};
+
+// Whether `line` may add to the tables: it holds a command word that does
+// (CREATE, INSERT) anywhere, as a later command word on a line runs too. A
+// value that holds one only makes the line count as one that may.
+bool mayGrow(std::string_view line) {
+  return line.find("INSERT") != std::string_view::npos ||
+         line.find("CREATE") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -75,37 +82,32 @@ LineOutcome Session::run(std::string_view line) {
 }
 
 LineOutcome Session::runCaught(std::string_view line) {
-  // Given back by a statement refused earlier; taken again only with room
-  // to spare, so that the statement still finds the reserve's worth. A
-  // retake that finds no room is tried again after 1, 2, 4... up to
-  // kMostLinesBeforeRetake lines: the room comes back seldom, and each try
-  // costs a system call.
-  if (!reserve_.held()) {
-    if (linesBeforeRetake_ > 0) {
-      --linesBeforeRetake_;
-    } else if (reserve_.retake()) {
-      roomBesideReserve_ = true;
-      retakeWait_ = 0;
-    } else {
-      retakeWait_ = std::min(std::max(1, 2 * retakeWait_), kMostLinesBeforeRetake);
-      linesBeforeRetake_ = retakeWait_;
+  // A line that may add to the tables runs with the reserve held, taken
+  // again if a line before gave it back; without it, the line would take
+  // the memory kept for the others, and is refused as one that found none,
+  // unrun and unlogged. Once memory has run out, a line that cannot add to
+  // the tables (SHOW, SAVE, EXIT...) runs with the reserve given back, so
+  // that its memory is there for it and for no table.
+  const bool grows = mayGrow(line);
+  if (grows) {
+    if (!reserve_.retake()) {
+      reportOutOfMemory();
+      return LineOutcome::kOutOfMemory;
     }
+  } else if (memoryRanOut_) {
+    reserve_.release();
   }
   try {
     parser_.parse(line, engine_);
-    roomBesideReserve_ = false;
     return LineOutcome::kRan;
   } catch (const std::bad_alloc&) {
-    // The parser left the catalogue and the log as before the line. The
-    // reserve goes, so that the statements after it find memory, and is
-    // tried again before the next line; unless it was taken again with its
-    // worth beside it and no line ran since, when that worth is still free
-    // and the reserve stays: a line refused again and again then costs no
-    // mapping of the reserve's.
-    if (reserve_.held() && !roomBesideReserve_) {
+    // The parser left the catalogue and the log as before the line. A line
+    // that grows keeps the reserve, so that a line refused again and again
+    // costs no mapping of the reserve's; the lines that need little get its
+    // memory from now on.
+    memoryRanOut_ = true;
+    if (!grows) {
       reserve_.release();
-      retakeWait_ = 0;
-      linesBeforeRetake_ = 0;
     }
     reportOutOfMemory();
     return LineOutcome::kOutOfMemory;

@@ -32,9 +32,10 @@ inline constexpr const char* kColumnFullMessage =
 // keeps the tables where a piped run would end: an error that ends a piped run
 // with status 1 drops its statement instead, and Ctrl-C stops the output of
 // the statement that runs. Anywhere, the run fails when standard output could
-// not be written. A memory reserve is given back when a statement is refused
-// and taken again once there is room, so that the statements that need
-// little still run when memory is gone. Owns the parser and the reserve; the engine and the output
+// not be written. A memory reserve is held while the lines that may add to the
+// tables run and, once memory has run out, given back while the others run,
+// so that the statements that need little (SHOW, SAVE, EXIT) still run when
+// memory is gone. Owns the parser and the reserve; the engine and the output
 // buffer must outlive it.
 class Session {
  public:
@@ -66,14 +67,7 @@ class Session {
   bool atTerminal_;
   OutputBuffer* output_;
   LineParser parser_;
-  static constexpr int kMostLinesBeforeRetake = 1024;
-
   dbshell::internal::MemoryReserve reserve_;
-  // The reserve was taken again with its worth free beside it, and no line
-  // has run since.
-  bool roomBesideReserve_ = false;
-  // While the reserve is not held: the lines to run before it is tried
-  // again, and the wait after the last try that failed.
-  int linesBeforeRetake_ = 0;
-  int retakeWait_ = 0;
+  // A line was refused for lack of memory in this run.
+  bool memoryRanOut_ = false;
 };

@@ -45,16 +45,9 @@ bool MemoryReserve::retake() noexcept {
   if (memory_ != nullptr) {
     return true;
   }
-  // Twice the reserve in one mapping, so that a retake that finds no room
-  // costs one failed call; the second half goes back at once. Left
-  // untouched: the address space is what a limit counts.
-  void* both = mapMemory(2 * kSize);
-  if (both == nullptr) {
-    return false;
-  }
-  munmap(static_cast<char*>(both) + kSize, kSize);
-  memory_ = both;
-  return true;
+  // Left untouched: the address space is what a limit counts.
+  memory_ = mapMemory(kSize);
+  return memory_ != nullptr;
 }
 
 }  // namespace internal

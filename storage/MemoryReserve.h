@@ -9,8 +9,8 @@ namespace internal {
 // A MemoryReserve holds a few MiB of address space, mapped but never written, that
 // a run gives back to the system when memory runs out, so that the
 // statements that need little (a SHOW, a SAVE, EXIT) still find some after
-// a statement was refused; it is taken again once there is room for it
-// twice over. The owner decides when to give it back and when to retake it.
+// a statement was refused. The owner decides when to give it back and when
+// to take it again.
 class MemoryReserve {
  public:
   static constexpr size_t kSize = size_t{4} << 20;
@@ -25,9 +25,7 @@ class MemoryReserve {
   bool held() const { return memory_ != nullptr; }
   // Unmaps the reserve, so that the process's virtual size falls by kSize.
   void release() noexcept;
-  // Takes the reserve again when kSize more than it can be mapped, so that
-  // what runs next still has kSize to itself; returns held(). One mapping
-  // call when there is no room, two when there is.
+  // Takes the reserve again when it can be mapped; returns held().
   bool retake() noexcept;
 
  private:
