@@ -67,6 +67,7 @@ class KeptBlocks {
       if (blocks_[i].length == length) {
         const Header header = blocks_[i];
         blocks_[i] = blocks_[--count_];
+        bytes_ -= length;
         return static_cast<char*>(header.start) + headerPage;
       }
     }
@@ -75,10 +76,11 @@ class KeptBlocks {
   // Keeps the mapping `header` when memory is short and there is room here.
   bool keep(const Header& header) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!short_ || count_ == blocks_.size()) {
+    if (!short_ || count_ == blocks_.size() || header.length > kKeptBytes - bytes_) {
       return false;
     }
     blocks_[count_++] = header;
+    bytes_ += header.length;
     return true;
   }
   // An allocation failed: the blocks given back from now on are kept.
@@ -99,6 +101,7 @@ class KeptBlocks {
       released = blocks_;
       count = count_;
       count_ = 0;
+      bytes_ = 0;
     }
     for (size_t i = 0; i < count; ++i) {
       munmap(released[i].start, released[i].length);
@@ -108,12 +111,15 @@ class KeptBlocks {
 
  private:
   // As many as a refused statement may have taken: a block of text and a
-  // slab of ends for each of a few columns.
+  // slab of ends for each of a few columns. A refused growth of hundreds of
+  // MiB gives most of them back at once.
   static constexpr size_t kKept = 16;
+  static constexpr size_t kKeptBytes = size_t{64} << 20;
   std::mutex mutex_;
   bool short_ = false;
   std::array<Header, kKept> blocks_{};
   size_t count_ = 0;
+  size_t bytes_ = 0;
 };
 
 KeptBlocks& keptBlocks() {

@@ -46,7 +46,8 @@ namespace internal {
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
 // Once an allocation found no memory, the huge-page blocks freed after it
-// stay mapped, a few of them, for the allocations that follow to take again:
+// stay mapped, a few of them (16, 64 MiB in all), for the allocations that
+// follow to take again:
 // a statement refused for lack of memory frees the blocks it took before the
 // one that failed, and the same statement tried again then takes them back
 // instead of mapping, faulting in and unmapping them each time. On
