@@ -71,7 +71,7 @@ int keptBlocksUnderALimit() {
   rlimit limited = before;
   // Room for less than the mapping of one more block (the block and the
   // huge page its alignment takes), and for what reading the size needs.
-  limited.rlim_cur = (virtualKiB() + 5 * 1024) * 1024;
+  limited.rlim_cur = (virtualKiB() + size_t{5} * 1024) * 1024;
   if (setrlimit(RLIMIT_AS, &limited) != 0) {
     return 1;
   }
