@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/SignalOwner.h"
+#include "language/CommandTable.h"
 #include "language/TokenViews.h"
 #include "shell/SampleDatabase.h"
 
@@ -20,12 +21,18 @@ namespace {
 // status 1; the session catches it and drops the statement.
 struct StatementDropped {};
 
-// Whether `line` may add to the tables: it holds a command word that does
-// (CREATE, INSERT) anywhere, as a later command word on a line runs too. A
-// value that holds one only makes the line count as one that may.
+// Whether `line` may add to the tables: it holds, anywhere, the command word
+// of a statement that does (INSERT, which the dispatcher runs on the token
+// views, and CREATE), as a later command word on a line runs too. A value
+// that holds one only makes the line count as one that may.
 bool mayGrow(std::string_view line) {
-  return line.find("INSERT") != std::string_view::npos ||
-         line.find("CREATE") != std::string_view::npos;
+  for (const dbshell::internal::Statement& statement : dbshell::internal::kStatements) {
+    const bool grows = statement.handler == nullptr || statement.handler == &dbshell::createCMD;
+    if (grows && line.find(statement.word) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
