@@ -50,9 +50,13 @@ Session::Session(DBEngine& engine, bool atTerminal, OutputBuffer* output)
 bool Session::start() {
   try {
     // Without the reserve the statements that need little would not be sure
-    // to run once memory is gone: the shell does not start.
+    // to run once memory is gone: the shell does not start. No exception is
+    // thrown for it, which could find no memory either.
     if (!reserve_.held()) {
-      throw std::bad_alloc();
+      writeOut(kStartOutOfMemoryMessage);
+      writeOut("\n");
+      std::cout.flush();
+      return false;
     }
     createSampleTables(engine_);
     engine_.getTableFromName("Food").display();

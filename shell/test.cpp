@@ -48,6 +48,11 @@ void statementOutOfMemory() {
   }
 }
 
+// Once the reader is set up, the start-up is complete: from here a statement
+// that runs out of memory is refused, not the run, and the blocks kept since
+// memory ran out are given up first.
+void startStatements() { std::set_new_handler(&statementOutOfMemory); }
+
 // Runs each line that `readLine` reads until the input ends or standard
 // output fails, telling `ran` what became of each. A line read after output
 // failed is not run: the read flushed what came before it.
@@ -93,12 +98,13 @@ int main() {
   if (!session.start()) {
     return session.endStatus(1);
   }
-  // From here a statement that runs out of memory is refused, not the run;
-  // the blocks kept since memory ran out are given up first.
-  std::set_new_handler(&statementOutOfMemory);
   try {
     std::optional<LineEditor> editor;
     if (atTerminal && LineEditor::usable()) {
+      // The editor sets the terminal's modes: an allocation that fails while
+      // it is set up unwinds, which puts them back, rather than ending the
+      // run at once.
+      startStatements();
       editor.emplace(engine, kPrompt);
     }
     if (editor && editor->ready()) {
@@ -144,6 +150,7 @@ int main() {
         return true;
       })
                                   : std::function<bool()>());
+      startStatements();
       runLines<std::string_view>(
           session,
           [&](std::string_view& line) {
@@ -173,7 +180,8 @@ int main() {
       }
     }
   } catch (const std::bad_alloc&) {
-    // The reader itself could not be set up: the start-up did not complete.
+    // The reader itself could not be set up, an allocation that the
+    // new-handler let fail: the start-up did not complete.
     writeOut(kStartOutOfMemoryMessage);
     writeOut("\n");
     std::cout.flush();

@@ -70,16 +70,19 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Below it: the start-up's own message and status 1, never a refused
-# statement's, no prompt; or the loader's failure, status 127, before main.
+# Below it, down to where not even the dynamic loader can map the libraries:
+# the start-up's own message and status 1, never a refused statement's, no
+# prompt, no abort; or the loader's failure, status 127, before main.
 own_message=0
-for ((limit = lowest - 1; limit > lowest - 3000; limit -= kStep)); do
+for ((limit = lowest - 1; limit > 4000; limit -= kStep / 4)); do
   (
     ulimit -v "$limit"
     "$shell" <<<'SAVE early ;' >below_out 2>below_err
   )
   status=$?
-  if [[ $status == 127 ]] && grep -q 'error while loading shared libraries' below_err; then
+  # The loader's failures end with 127 and a line of its own, before the
+  # shell prints anything.
+  if [[ $status == 127 && -s below_err && ! -s below_out ]]; then
     continue
   fi
   [[ $status == 1 ]] || fail "under $limit KiB: status $status, not 1"
