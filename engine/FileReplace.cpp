@@ -112,9 +112,24 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the link `link`, whose status is `status`, may be followed, by the
+// rule the kernel applies to links in shared folders (fs.protected_symlinks):
+// in a folder that is sticky and writable by all (/tmp), only a link of the
+// user's own (effective user) or of the folder's owner is followed. Another
+// user's link there may lead anywhere the user may write.
+bool mayFollow(const std::string& link, const struct stat& status) {
+  struct stat folder {};
+  if (stat(folderOf(link).c_str(), &folder) != 0) {
+    return false;
+  }
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || status.st_uid == geteuid() || status.st_uid == folder.st_uid;
+}
+
 // Follows the symbolic links from `path` to the name of what they lead to,
 // which need not exist. Fills `status` and `exists` for that name. Returns
-// false on a loop of links or a name that cannot be looked at.
+// false on a loop of links, a name that cannot be looked at, or a link that
+// mayFollow refuses.
 bool followLinks(const std::string& path, std::string& target, struct stat& status, bool& exists) {
   target = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -125,6 +140,9 @@ bool followLinks(const std::string& path, std::string& target, struct stat& stat
     exists = true;
     if (!S_ISLNK(status.st_mode)) {
       return true;
+    }
+    if (!mayFollow(target, status)) {
+      return false;
     }
     // Some links give no size (those of /proc); room for a whole path then.
     std::vector<char> text(std::max(static_cast<size_t>(status.st_size) + 2, size_t{4096}));

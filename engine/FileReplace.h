@@ -15,7 +15,10 @@ namespace internal {
 // name and the folder synced; the new file takes the owner and the
 // permission bits of the file it replaces, less the set-user-ID and
 // set-group-ID bits when the owner cannot be kept. A symbolic link stays a
-// link: the file it leads to is the one replaced, in that file's folder.
+// link: the file it leads to is the one replaced, in that file's folder;
+// but a link in a sticky folder writable by all (/tmp) is followed only when
+// it is the user's (effective user ID) or the folder owner's, as the kernel
+// does with fs.protected_symlinks, and another's fails the replacement.
 // What is neither (a device, a FIFO) is written in place, never replaced,
 // and its file status flags are left as found. `write` returns whether it
 // wrote all.

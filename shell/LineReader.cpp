@@ -1,5 +1,6 @@
 #include "shell/LineReader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,15 @@ bool LineReader::fill() {
       begin_ = 0;
       end_ = static_cast<size_t>(got);
       return true;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard input left non-blocking by whoever shares it: wait until
+      // it has bytes, or its end, again. A signal ends the wait as it ends
+      // a read.
+      pollfd ready{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&ready, 1, -1) >= 0) {
+        continue;
+      }
     }
     if (got < 0 && errno == EINTR) {
       if (interrupted_ && interrupted_()) {

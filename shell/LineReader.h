@@ -9,7 +9,8 @@
 
 // Reads standard input line by line through its own buffer, so that standard
 // output is flushed exactly before a read that may wait, and not per line.
-// A read error ends the input and is kept for the caller to report.
+// A read error ends the input and is kept for the caller to report; an
+// input left non-blocking (EAGAIN) is waited for, not an error.
 class LineReader {
  public:
   // `interrupted` is asked after a read that a signal interrupted; when it

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/SignalOwner.h"
+#include "language/CommandTable.h"
 #include "language/TokenViews.h"
 #include "shell/SampleDatabase.h"
 
@@ -19,6 +20,20 @@ namespace {
 // Thrown by the exit handler at a terminal where a piped run would end with
 // status 1; the session catches it and drops the statement.
 struct StatementDropped {};
+
+// Whether `line` may add to the tables: it holds, anywhere, the command word
+// of a statement that does (INSERT, which the dispatcher runs on the token
+// views, and CREATE), as a later command word on a line runs too. A value
+// that holds one only makes the line count as one that may.
+bool mayGrow(std::string_view line) {
+  for (const dbshell::internal::Statement& statement : dbshell::internal::kStatements) {
+    const bool grows = statement.handler == nullptr || statement.handler == &dbshell::createCMD;
+    if (grows && line.find(statement.word) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -34,6 +49,15 @@ Session::Session(DBEngine& engine, bool atTerminal, OutputBuffer* output)
 
 bool Session::start() {
   try {
+    // Without the reserve the statements that need little would not be sure
+    // to run once memory is gone: the shell does not start. No exception is
+    // thrown for it, which could find no memory either.
+    if (!reserve_.held()) {
+      writeOut(kStartOutOfMemoryMessage);
+      writeOut("\n");
+      std::cout.flush();
+      return false;
+    }
     createSampleTables(engine_);
     engine_.getTableFromName("Food").display();
     engine_.getTableFromName("MoarFood").display();
@@ -69,18 +93,33 @@ LineOutcome Session::run(std::string_view line) {
 }
 
 LineOutcome Session::runCaught(std::string_view line) {
-  // Given back by a statement refused earlier; taken again only with room
-  // to spare, so that the statement still finds the reserve's worth.
-  if (!reserve_.held()) {
-    reserve_.retake();
+  // A line that may add to the tables runs with the reserve held, taken
+  // again if a line before gave it back; without it, the line would take
+  // the memory kept for the others, and is refused as one that found none,
+  // unrun and unlogged. Once memory has run out, a line that cannot add to
+  // the tables (SHOW, SAVE, EXIT...) runs with the reserve given back, so
+  // that its memory is there for it and for no table.
+  const bool grows = mayGrow(line);
+  if (grows) {
+    if (!reserve_.retake()) {
+      reportOutOfMemory();
+      return LineOutcome::kOutOfMemory;
+    }
+  } else if (memoryRanOut_) {
+    reserve_.release();
   }
   try {
     parser_.parse(line, engine_);
     return LineOutcome::kRan;
   } catch (const std::bad_alloc&) {
-    // The parser left the catalogue and the log as before the line. The
-    // reserve goes, so that the statements after it find memory.
-    reserve_.release();
+    // The parser left the catalogue and the log as before the line. A line
+    // that grows keeps the reserve, so that a line refused again and again
+    // costs no mapping of the reserve's; the lines that need little get its
+    // memory from now on.
+    memoryRanOut_ = true;
+    if (!grows) {
+      reserve_.release();
+    }
     reportOutOfMemory();
     return LineOutcome::kOutOfMemory;
   } catch (const std::length_error&) {

@@ -32,9 +32,10 @@ inline constexpr const char* kColumnFullMessage =
 // keeps the tables where a piped run would end: an error that ends a piped run
 // with status 1 drops its statement instead, and Ctrl-C stops the output of
 // the statement that runs. Anywhere, the run fails when standard output could
-// not be written. A memory reserve is given back when a statement is refused
-// and taken again once there is room, so that the statements that need
-// little still run when memory is gone. Owns the parser and the reserve; the engine and the output
+// not be written. A memory reserve is held while the lines that may add to the
+// tables run and, once memory has run out, given back while the others run,
+// so that the statements that need little (SHOW, SAVE, EXIT) still run when
+// memory is gone. Owns the parser and the reserve; the engine and the output
 // buffer must outlive it.
 class Session {
  public:
@@ -45,7 +46,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Builds the sample database and prints its tables. Returns false, after
-  // a message, when memory runs out.
+  // a message, when memory runs out or the memory reserve could not be had.
   bool start();
   // Logs, tokenizes and runs one line.
   LineOutcome run(std::string_view line);
@@ -67,4 +68,6 @@ class Session {
   OutputBuffer* output_;
   LineParser parser_;
   dbshell::internal::MemoryReserve reserve_;
+  // A line was refused for lack of memory in this run.
+  bool memoryRanOut_ = false;
 };

@@ -20,6 +20,7 @@
 #include "shell/LineReader.h"
 #include "shell/OutputBuffer.h"
 #include "shell/Session.h"
+#include "storage/LargeBlock.h"
 
 using dbshell::internal::writeOut;
 namespace ending = dbshell::internal::ending;
@@ -39,6 +40,20 @@ constexpr const char* kPrompt = "Enter DBMS Commands: ";
   ending::giveTerminalBack();
   std::_Exit(1);
 }
+
+// The new-handler once the shell has started: an allocation that fails
+// takes the memory of the blocks kept since memory ran out
+// (releaseKeptBlocks) and is tried again; with none kept, it fails.
+void statementOutOfMemory() {
+  if (!dbshell::internal::releaseKeptBlocks()) {
+    throw std::bad_alloc();
+  }
+}
+
+// Once the reader is set up, the start-up is complete: from here a statement
+// that runs out of memory is refused, not the run, and the blocks kept since
+// memory ran out are given up first.
+void startStatements() { std::set_new_handler(&statementOutOfMemory); }
 
 // Runs each line that `readLine` reads until the input ends or standard
 // output fails, telling `ran` what became of each. A line read after output
@@ -91,11 +106,13 @@ int runShell() {
   if (!session.start()) {
     return session.endStatus(1);
   }
-  // From here a statement that runs out of memory is refused, not the run.
-  std::set_new_handler(nullptr);
   try {
     std::optional<LineEditor> editor;
     if (atTerminal && LineEditor::usable()) {
+      // The editor sets the terminal's modes: an allocation that fails while
+      // it is set up unwinds, which puts them back, rather than ending the
+      // run at once.
+      startStatements();
       editor.emplace(engine, kPrompt);
     }
     if (editor && editor->ready()) {
@@ -141,6 +158,7 @@ int runShell() {
         return true;
       })
                                   : std::function<bool()>());
+      startStatements();
       runLines<std::string_view>(
           session,
           [&](std::string_view& line) {
@@ -170,8 +188,11 @@ int runShell() {
       }
     }
   } catch (const std::bad_alloc&) {
-    // The reader itself could not be set up.
-    Session::reportOutOfMemory();
+    // The reader itself could not be set up, an allocation that the
+    // new-handler let fail: the start-up did not complete.
+    writeOut(kStartOutOfMemoryMessage);
+    writeOut("\n");
+    std::cout.flush();
     return session.endStatus(1);
   }
   std::cout.flush();

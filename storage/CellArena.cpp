@@ -362,6 +362,12 @@ void CellArena::releaseSpare() noexcept {
     std::vector<Chunk>().swap(chunks_);
     return;
   }
+  // As much room again as there are chunks is what one growth of the
+  // directory leaves: it stays, so that an append refused again and again
+  // does not copy the directory twice each time.
+  if (chunks_.capacity() <= 2 * chunks_.size()) {
+    return;
+  }
   try {
     chunks_.shrink_to_fit();
   } catch (const std::bad_alloc&) {

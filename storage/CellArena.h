@@ -187,8 +187,8 @@ class DBSHELL_EXPORT CellArena {
   // REQUIRES: count <= size().
   void truncate(size_t count) noexcept;
   // Gives back the room of the directory of chunks past what the cells use,
-  // as after an append refused for want of memory; where that needs memory
-  // there is none of, keeps it.
+  // as after an append refused for want of memory, when it is more than the
+  // cells use; where that needs memory there is none of, keeps it.
   void releaseSpare() noexcept;
 
   // Holders. An arena may be held by several columns (copies share their

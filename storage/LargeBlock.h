@@ -45,9 +45,24 @@ namespace internal {
 // pages reads slower (BM_Selection by some 8%).
 inline constexpr size_t kHugePage = size_t{1} << 21;
 
+// Once an allocation found no memory, the huge-page blocks freed after it
+// stay mapped, a few of them (16, 64 MiB in all), for the allocations that
+// follow to take again:
+// a statement refused for lack of memory frees the blocks it took before the
+// one that failed, and the same statement tried again then takes them back
+// instead of mapping, faulting in and unmapping them each time. On
+// bench/OutOfMemory_bench.cpp's BM_RefusedInsert/24, where a refused INSERT
+// took a huge-page block before the one that failed, a refusal went from
+// 75 us to 9.2 us, as at the other limits, where the first block asked for
+// fails. The first fresh mapping that works, or one that finds no room
+// while blocks are kept, unmaps them.
+//
 // Throws std::bad_alloc when there is no memory.
 char* allocateBlock(size_t bytes, bool hugePages);
 void freeBlock(char* block);
+// Unmaps the blocks kept since memory ran out; returns whether there were
+// any. For a new-handler: memory that another allocation may use.
+bool releaseKeptBlocks();
 
 // The deleter of a block, out of line, so that code built on the library's
 // headers reaches freeBlock only through the library.

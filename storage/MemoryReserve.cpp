@@ -45,14 +45,8 @@ bool MemoryReserve::retake() noexcept {
   if (memory_ != nullptr) {
     return true;
   }
-  void* headroom = mapMemory(kSize);
-  if (headroom == nullptr) {
-    return false;
-  }
-  // Left untouched: a refused statement retakes it each time, and the
-  // address space is what a limit counts.
+  // Left untouched: the address space is what a limit counts.
   memory_ = mapMemory(kSize);
-  munmap(headroom, kSize);
   return memory_ != nullptr;
 }
 

@@ -9,14 +9,14 @@ namespace internal {
 // A MemoryReserve holds a few MiB of address space, mapped but never written, that
 // a run gives back to the system when memory runs out, so that the
 // statements that need little (a SHOW, a SAVE, EXIT) still find some after
-// a statement was refused; it is taken again once there is room for it
-// twice over. The owner decides when to give it back and when to retake it.
+// a statement was refused. The owner decides when to give it back and when
+// to take it again.
 class MemoryReserve {
  public:
   static constexpr size_t kSize = size_t{4} << 20;
 
   // Takes the reserve when it can; a reserve that finds no memory is not
-  // held, and the run goes on without it.
+  // held, and the owner decides whether to go on without it.
   MemoryReserve() noexcept;
   ~MemoryReserve();
   MemoryReserve(const MemoryReserve&) = delete;
@@ -25,8 +25,7 @@ class MemoryReserve {
   bool held() const { return memory_ != nullptr; }
   // Unmaps the reserve, so that the process's virtual size falls by kSize.
   void release() noexcept;
-  // Takes the reserve again when kSize more than it can be mapped, so that
-  // what runs next still has kSize to itself; returns held().
+  // Takes the reserve again when it can be mapped; returns held().
   bool retake() noexcept;
 
  private:

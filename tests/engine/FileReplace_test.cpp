@@ -282,6 +282,81 @@ TEST_F(FileReplaceTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
   EXPECT_EQ(fileText(at("links/later.txt")), "first\n");
 }
 
+// Links in a folder that is sticky and writable by all, as /tmp is: only
+// the user's own link or the folder owner's is followed, as the kernel does
+// (fs.protected_symlinks); another user's fails and leaves its target alone.
+// Giving a link or a folder to another user takes root.
+TEST_F(FileReplaceTest, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root: only root can give a link to another user (lchown)";
+  }
+  constexpr uid_t kOther = 54321;
+  constexpr uid_t kThird = 54322;
+  constexpr uid_t kMe = 0;
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another's link, sticky and writable by all", 01777, kMe, kOther, false},
+      {"a third user's link in another's sticky folder", 01777, kOther, kThird, false},
+      {"the user's own link", 01777, kMe, kMe, true},
+      {"the folder owner's link", 01777, kOther, kOther, true},
+      {"another's link, writable by all, not sticky", 0777, kMe, kOther, true},
+      {"another's link, sticky, not writable by others", 01775, kMe, kOther, true},
+  };
+  fs::create_directory(at("secret"));
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shared = at("shared" + std::to_string(row));
+    const std::string victim = at("secret/victim" + std::to_string(row++));
+    writeText(victim, "victim\n");
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    const std::string link = shared + "/log.txt";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, 0), 0);
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    ASSERT_EQ(status.st_uid, c.linkOwner);
+
+    EXPECT_EQ(replaceFile(link, writing("new\n")), c.followed);
+    EXPECT_EQ(fileText(victim), c.followed ? "new\n" : "victim\n");
+    EXPECT_TRUE(S_ISLNK(modeOf(link)));
+    EXPECT_EQ(entries(shared), std::set<std::string>{"log.txt"});
+  }
+  EXPECT_EQ(entries(at("secret")).size(), std::size(cases));
+
+  // Further down a chain of links, and a link to nothing yet: another's
+  // link is not followed wherever it stands, and no file is made.
+  const std::string shared = at("shared0");
+  ASSERT_EQ(symlink("absent.txt", (shared + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/dangling.txt").c_str(), kOther, 0), 0);
+  ASSERT_EQ(symlink((shared + "/log.txt").c_str(), at("near.txt").c_str()), 0);
+  EXPECT_FALSE(replaceFile(at("near.txt"), writing("new\n")));
+  EXPECT_EQ(fileText(at("secret/victim0")), "victim\n");
+  EXPECT_FALSE(replaceFile(shared + "/dangling.txt", writing("new\n")));
+  EXPECT_FALSE(fs::exists(shared + "/absent.txt"));
+  EXPECT_EQ(entries(shared), (std::set<std::string>{"dangling.txt", "log.txt"}));
+}
+
+// The rule needs no root for the user's own links: one in a sticky folder
+// writable by all is followed.
+TEST_F(FileReplaceTest, TheUsersOwnLinkInAStickyFolderIsFollowed) {
+  fs::create_directory(at("shared"));
+  ASSERT_EQ(chmod(at("shared").c_str(), 01777), 0);
+  writeText(at("real.txt"), "old\n");
+  ASSERT_EQ(symlink(at("real.txt").c_str(), at("shared/log.txt").c_str()), 0);
+  ASSERT_TRUE(replaceFile(at("shared/log.txt"), writing("new\n")));
+  EXPECT_EQ(fileText(at("real.txt")), "new\n");
+  EXPECT_TRUE(S_ISLNK(modeOf(at("shared/log.txt"))));
+}
+
 TEST_F(FileReplaceTest, DevicesAndFifosAreWrittenInPlace) {
   ASSERT_EQ(symlink("/dev/null", at("null.txt").c_str()), 0);
   EXPECT_TRUE(replaceFile(at("null.txt"), writing("gone\n")));

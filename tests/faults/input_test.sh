@@ -1,14 +1,17 @@
 #!/bin/bash
 # Standard input that cannot be read: the shell reports it on standard
 # error in one line and ends with status 1. What ran stays run; a line cut
-# short by the failed read is not run, nor anything after it.
+# short by the failed read is not run, nor anything after it. Standard input
+# left non-blocking by the parent is no failure: the shell waits for it.
 #
 # Usage: input_test.sh DBSHELL CXX
-# CXX builds the preloaded shim that makes a read fail with EIO.
+# CXX builds the preloaded shim that makes a read fail with EIO, and the
+# feeder that writes slowly into a non-blocking pipe.
 set -uo pipefail
 shell=$(realpath "$1")
 cxx=$2
-shim_source=$(dirname "$(realpath "$0")")/read_error_shim.cpp
+here=$(dirname "$(realpath "$0")")
+shim_source=$here/read_error_shim.cpp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -64,6 +67,35 @@ LD_PRELOAD="$work/shim.so" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_a
   "$shell" <script >output 2>stderr
 status=$?
 [[ $status == 0 && ! -s stderr && -e after.txt ]] || fail "no failing read: status $status, '$(cat stderr)'"
+
+# A parent that makes the pipe non-blocking and writes more slowly than the
+# shell reads: every read that finds the pipe empty (EAGAIN) waits, and the
+# run is the one a plain pipe gives, SAVE included, status 0.
+"$cxx" -o feeder "$here/nonblocking_feeder.cpp" || {
+  echo "FAILED: the feeder does not build"
+  exit 1
+}
+cat >slow <<'EOF_SLOW'
+CREATE TABLE T ( n INTEGER , s VARCHAR(20) ) ;
+INSERT INTO T VALUES FROM ( 1 , "one" ) ;
+INSERT INTO T VALUES FROM ( 2 , "two" ) ;
+SHOW T ;
+SAVE slow ;
+INSERT INTO T VALUES FROM ( 3 , "three" ) ;
+EOF_SLOW
+printf 'SHOW T ;' >>slow
+"$shell" <slow >expected 2>stderr || fail "non-blocking: the plain run failed"
+mv slow.txt expected_slow.txt
+./feeder 7 5 "$shell" <slow >output 2>stderr
+status=$?
+[[ $status == 0 ]] || fail "non-blocking: status $status, not 0"
+[[ ! -s stderr ]] || fail "non-blocking: standard error was '$(cat stderr)'"
+cmp -s output expected || fail "non-blocking: the output differs: $(diff output expected | head -c 400)"
+cmp -s slow.txt expected_slow.txt || fail "non-blocking: the saved log differs"
+# The feeder itself: its pipe is non-blocking and slow enough to be found
+# empty, on which a reader that does not wait (cat) fails.
+./feeder 7 5 cat <slow >/dev/null 2>&1
+[[ $? == 1 ]] || fail "non-blocking: a reader that does not wait was not caught out"
 
 ((failures == 0)) && echo "all input cases passed"
 ((failures == 0))

@@ -58,6 +58,31 @@ grep -q 'Failure to save: could not write the file full.txt\.$' <<<"$printed" ||
   fail "/dev/full: no failure message"
 [[ $(readlink full.txt) == /dev/full ]] || fail "/dev/full: the link was replaced"
 
+# In a sticky folder writable by all (as /tmp), another user's link named
+# log.txt is not followed, as the kernel would not follow it: the file it
+# leads to stays as it was. Only root can give a link to another user; the
+# user's own link there is followed, which needs no root.
+mkdir shared secret
+chmod 1777 shared
+echo victim >secret/victim
+ln -s ../secret/victim shared/log.txt
+if [[ $(id -u) -eq 0 ]]; then
+  chown -h 54321 shared/log.txt
+  [[ $(stat -c %u shared/log.txt) == 54321 ]] || fail "sticky folder: the link is not another's"
+  printed=$(cd shared && printf 'SAVE log ;\n' | "$shell")
+  grep -q 'Failure to save: could not write the file log.txt\.$' <<<"$printed" ||
+    fail "sticky folder: no failure message for another's link"
+  [[ $(cat secret/victim) == victim ]] || fail "sticky folder: another's link was followed"
+  [[ $(ls -A shared) == log.txt ]] || fail "sticky folder: files left: $(ls -A shared)"
+  chown -h 0 shared/log.txt
+else
+  echo "sticky folder: another user's link not tried (needs root to make one)"
+fi
+printed=$(cd shared && printf 'SAVE log ;\n' | "$shell")
+grep -q 'Failure to save' <<<"$printed" && fail "sticky folder: the user's own link was refused"
+[[ $(cat secret/victim) == 'SAVE log ;' ]] || fail "sticky folder: the user's own link was not followed"
+rm -r shared secret
+
 # A save that works still replaces the file, keeping its mode.
 chmod 0600 keep.txt
 "$shell" <long.in >/dev/null || fail "save: status $?"

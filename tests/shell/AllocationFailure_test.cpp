@@ -519,26 +519,23 @@ TEST(AllocationFailureTest, AnAppendThatFailsLeavesTheLogAsItWas) {
 }
 
 // The reserve under each failed mapping: one that finds no memory is not
-// held and the run goes on; taking it again needs room for it twice over,
-// and when either mapping fails it is not held.
+// held and the run goes on; taking it again maps room for it twice over at
+// once, and when that mapping fails it is not held.
 TEST(AllocationFailureTest, TheReserveIsHeldOnlyWhenItsMemoryCame) {
   using dbshell::internal::MemoryReserve;
   startCounting(1);
   MemoryReserve reserve;
   faults().counting = false;
   EXPECT_FALSE(reserve.held());
-  for (const size_t k : {1, 2}) {
-    SCOPED_TRACE(k);
-    startCounting(k);
-    EXPECT_FALSE(reserve.retake());
-    faults().counting = false;
-    EXPECT_EQ(faults().quiet, 1U);
-    EXPECT_FALSE(reserve.held());
-  }
+  startCounting(1);
+  EXPECT_FALSE(reserve.retake());
+  faults().counting = false;
+  EXPECT_EQ(faults().quiet, 1U);
+  EXPECT_FALSE(reserve.held());
   startCounting();
   EXPECT_TRUE(reserve.retake());
   faults().counting = false;
-  EXPECT_EQ(faults().count, 2U);
+  EXPECT_EQ(faults().count, 1U);
   EXPECT_TRUE(reserve.held());
   reserve.release();
   EXPECT_FALSE(reserve.held());
