@@ -84,12 +84,15 @@ expect_files dbshell /usr/bin/dbshell /usr/share/man/man1/dbshell.1.gz \
   /usr/share/doc/dbshell/copyright /usr/share/doc/dbshell/changelog.Debian.gz
 so_file=libdbshell.so.$abi.$abi_revision.0
 expect_files "$lib" "$libdir/libdbshell.so.$abi" "$libdir/$so_file" "/usr/share/doc/$lib/copyright"
+# The internal headers, as the install names them (DB_INTERNAL_HEADERS).
+mapfile -t internal_headers < <(sed -n '/^set(DB_INTERNAL_HEADERS/,/)/p' \
+  "$source_dir/cmake/Install.cmake" | tr ' ()' '\n\n\n' | grep '\.h$')
+((${#internal_headers[@]})) || fail "no DB_INTERNAL_HEADERS in cmake/Install.cmake"
 headers=()
 while IFS= read -r header; do
   headers+=("/usr/include/dbshell/$header")
 done < <(cd "$source_dir" && find storage engine language -name '*.h' | sort |
-  grep -vxF -e engine/FileReplace.h -e engine/TupleSet.h -e language/TokenViews.h \
-    -e language/TokenCursor.h)
+  grep -vxF "${internal_headers[@]/#/-e}")
 doc=/usr/share/doc/libdbshell-dev
 expect_files libdbshell-dev "$libdir/libdbshell.so" "$libdir/libdbshell.a" \
   "$doc/LIBRARY.md" "$doc/README.Debian" "$doc/examples/algebra_example.cpp" \
@@ -101,8 +104,8 @@ if list "$lib" | grep -q '/usr/include/\|\.a$\|\.so$'; then
   fail "$lib holds development files"
 fi
 # The internal headers stay out: their functions are hidden in the library.
-for internal in FileReplace.h TupleSet.h TokenViews.h TokenCursor.h; do
-  if list libdbshell-dev | grep -q "/$internal\$"; then
+for internal in "${internal_headers[@]}"; do
+  if list libdbshell-dev | grep -qxF "/usr/include/dbshell/$internal"; then
     fail "libdbshell-dev installs the internal header $internal"
   fi
 done
