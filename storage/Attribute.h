@@ -130,16 +130,25 @@ class DBSHELL_EXPORT Attribute {
   // of the table's, never reused): the first step of a row that goes into
   // every column or into none. Throws as addCell does, and changes nothing
   // that is read. Two columns that share an arena cannot both append in
-  // place for one row: the second goes on with cells of its own.
-  void makeRoomFor(std::string_view value, uint64_t row) {
-    if (!endsCells() || !values_->fitsInPlace(value.size()) || !values_->claimFor(row)) {
-      makeRoomSlowly(value.size(), row);
+  // place for one row: the second goes on with cells of its own. Returns
+  // whether the cell fits in place as things were (addCellInPlace), false
+  // when room had to be made.
+  bool makeRoomFor(std::string_view value, uint64_t row) {
+    if (endsCells() && values_->fitsInPlace(value.size()) && values_->claimFor(row)) {
+      return true;
     }
+    makeRoomSlowly(value.size(), row);
+    return false;
   }
   // Appends the value as addCell does, in the room that makeRoomFor(value)
   // made, with no change of this column between; cannot fail.
   void addCellInRoom(std::string_view value) noexcept {
     values_->append(value);
+    ++count_;
+  }
+  // As addCellInRoom, where makeRoomFor(value) returned true.
+  void addCellInPlace(std::string_view value) noexcept {
+    values_->appendInPlace(value);
     ++count_;
   }
 

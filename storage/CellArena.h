@@ -145,29 +145,31 @@ class DBSHELL_EXPORT CellArena {
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
-    const size_t k = size_ & (kChunkCells - 1);
-    const uint64_t start = end_;
-    const uint64_t end = start + cell.size();
-    const uint64_t offset = end - tailChunkBase_;
-    if (k != 0 && offset <= UINT16_MAX && (cell.empty() || end <= tailLimit_)) {
-      // The common case: the cell's text follows on in the tail block, and
-      // its end fits a 16-bit offset of the tail chunk. Every member is
-      // read before a byte is written, since the compiler must assume the
-      // bytes may alias them.
-      // An empty cell writes no byte and may come before any block.
-      char* const to = cell.empty() ? tailBytes_ : tailAt(start);
-      uint16_t* const low = tailLow_;
-      uint16_t* const high = tailHigh_;
-      end_ = end;
-      ++size_;
-      copyBytes(to, cell.data(), cell.size());
-      low[k] = static_cast<uint16_t>(offset);
-      if (high != nullptr) {
-        high[k] = 0;
-      }
+    if (fitsInPlace(cell.size())) {
+      appendInPlace(cell);
       return;
     }
     appendSlowly(cell);
+  }
+  // Appends `cell` as the last cell where fitsInPlace(cell.size()) holds:
+  // its text follows on in the tail block, and its end fits a 16-bit offset
+  // of the tail chunk. Every member is read before a byte is written, since
+  // the compiler must assume the bytes may alias them.
+  [[gnu::always_inline]] void appendInPlace(std::string_view cell) noexcept {
+    const size_t k = size_ & (kChunkCells - 1);
+    const uint64_t end = end_ + cell.size();
+    // An empty cell writes no byte and may come before any block.
+    char* const to = cell.empty() ? tailBytes_ : tailAt(end_);
+    uint16_t* const low = tailLow_;
+    uint16_t* const high = tailHigh_;
+    const auto offset = static_cast<uint16_t>(end - tailChunkBase_);
+    end_ = end;
+    ++size_;
+    copyBytes(to, cell.data(), cell.size());
+    low[k] = offset;
+    if (high != nullptr) {
+      high[k] = 0;
+    }
   }
   // Makes room in the directory of chunks for `count` more cells. The cells
   // themselves need no room made: neither their text nor their ends move.
