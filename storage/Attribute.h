@@ -160,6 +160,13 @@ class DBSHELL_EXPORT Attribute {
   dbshell::internal::CellArena& writableCells();
   void makeRoomSlowly(size_t length, uint64_t row);
   // The work of addCellsAt, into `values`, which may fail part of the way.
+  // addCellsAt cuts what it appended on a failure itself, where addCells
+  // leaves the cells past count_ for the next append to cut: its cells
+  // come one by one or in runs from anywhere in the source, so the room
+  // they need is known only once each is placed, and a refused append
+  // must give back the blocks it took at once, for the statements that run
+  // once memory ran out. The journal relies on the column counting no cell
+  // of a failed call.
   static void appendCellsAt(dbshell::internal::CellArena& values, const Attribute& from,
                             const std::vector<int>& positions);
 

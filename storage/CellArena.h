@@ -335,6 +335,13 @@ class DBSHELL_EXPORT CellArena {
   // The bulk appends' work, which may fail part of the way: the cells
   // appended until then stay, their text not always written, until
   // cutBack(count) drops them, as it drops the directory's spare room.
+  // The bulk appends cut back on their own rather than make all their room
+  // first: the blocks a run of cells needs follow from where each cell's
+  // text lands, which only the copy's own walk of the source learns, and a
+  // walk to reserve would read every end twice. What holders rely on: a
+  // bulk append adds all its cells or none, and touches no cell before
+  // size(); the statement journal notes whole rows only, and a column
+  // counts the cells of a bulk append only once it returned.
   void appendCopiesOrSome(std::string_view cell, size_t count);
   void appendRangeOrSome(const CellArena& source, size_t from, size_t count);
   void cutBack(size_t count) noexcept;

@@ -499,8 +499,7 @@ TEST_F(LoggedReplaceTest, ALinkAtTheNameOfTheNewFileIsNotFollowed) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "rename " + planted + " " + path), 0);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [&path](const std::string& call) {
-                            return call.rfind("rename ", 0) == 0 &&
-                                   call.size() > path.size() &&
+                            return call.rfind("rename ", 0) == 0 && call.size() > path.size() &&
                                    call.compare(call.size() - path.size(), path.size(), path) == 0;
                           }),
             1);

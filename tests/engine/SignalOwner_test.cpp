@@ -27,15 +27,21 @@ int inChild(const std::function<int()>& action) {
 // What the child saw: the stops that reached the disposition found for
 // Ctrl-Z (a handler of the test's, in place of a real stop), and the
 // terminal given back and taken again around them.
-volatile std::sig_atomic_t gStops = 0;
-int gGivenBack = 0;
-int gTakenAgain = 0;
+struct Seen {
+  volatile std::sig_atomic_t stops = 0;
+  int givenBack = 0;
+  int takenAgain = 0;
+};
+Seen& seen() {
+  static Seen state;
+  return state;
+}
 
-void countStop(int /*signal*/) { gStops = gStops + 1; }
+void countStop(int /*signal*/) { seen().stops = seen().stops + 1; }
 
 const TerminalUser kCountingUser = {
-    [](void* /*data*/) { ++gGivenBack; },
-    [](void* /*data*/, bool /*stopped*/) { ++gTakenAgain; },
+    [](void* /*data*/) { ++seen().givenBack; },
+    [](void* /*data*/, bool /*stopped*/) { ++seen().takenAgain; },
     nullptr,
 };
 
@@ -57,18 +63,18 @@ TEST(SignalOwnerTest, ACtrlZDeferredStopsOnceTheDeferralEnds) {
       {
         const SignalOwner::Deferral inner(/*stopsToo=*/true);
         raise(SIGTSTP);
-        failed |= gStops != 0 ? 1 : 0;
+        failed |= seen().stops != 0 ? 1 : 0;
       }
       // The inner one ended, the outer one still holds the stop.
-      failed |= gStops != 0 ? 2 : 0;
+      failed |= seen().stops != 0 ? 2 : 0;
     }
-    failed |= gStops != 1 || gGivenBack != 1 || gTakenAgain != 1 ? 4 : 0;
+    failed |= seen().stops != 1 || seen().givenBack != 1 || seen().takenAgain != 1 ? 4 : 0;
     {
       const SignalOwner::Deferral endingOnly(/*stopsToo=*/false);
       raise(SIGTSTP);
-      failed |= gStops != 2 ? 8 : 0;
+      failed |= seen().stops != 2 ? 8 : 0;
     }
-    failed |= gStops != 2 || SignalOwner::takeStopRequest() ? 16 : 0;
+    failed |= seen().stops != 2 || SignalOwner::takeStopRequest() ? 16 : 0;
     SignalOwner::setTerminalUser(nullptr);
     return failed;
   });
