@@ -110,7 +110,13 @@ class DBSHELL_EXPORT CommandLog {
   CommandLog& operator=(const CommandLog&) = delete;
 
   // Appends `line` and a "\n". Out of memory: throws std::bad_alloc and
-  // the log is as it was.
+  // the log is as it was. A line that fits in the raw block at the end
+  // allocates nothing. A longer one cannot make all its room first: the
+  // log keeps one raw block, and each block the line fills is compressed
+  // before the next is taken, which needs the block's bytes written; a
+  // compression that fails refuses the line, and the bytes written go again
+  // (truncate). The journal relies on a line being stored whole or not at
+  // all, never on taking one back itself.
   void append(std::string_view line);
   // Appends `line` and a "\n" as append does, but stores its bytes only
   // when the log is next read or changed (settle), unless referToCells

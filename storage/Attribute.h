@@ -130,16 +130,25 @@ class DBSHELL_EXPORT Attribute {
   // of the table's, never reused): the first step of a row that goes into
   // every column or into none. Throws as addCell does, and changes nothing
   // that is read. Two columns that share an arena cannot both append in
-  // place for one row: the second goes on with cells of its own.
-  void makeRoomFor(std::string_view value, uint64_t row) {
-    if (!endsCells() || !values_->fitsInPlace(value.size()) || !values_->claimFor(row)) {
-      makeRoomSlowly(value.size(), row);
+  // place for one row: the second goes on with cells of its own. Returns
+  // whether the cell fits in place as things were (addCellInPlace), false
+  // when room had to be made.
+  bool makeRoomFor(std::string_view value, uint64_t row) {
+    if (endsCells() && values_->fitsInPlace(value.size()) && values_->claimFor(row)) {
+      return true;
     }
+    makeRoomSlowly(value.size(), row);
+    return false;
   }
   // Appends the value as addCell does, in the room that makeRoomFor(value)
   // made, with no change of this column between; cannot fail.
   void addCellInRoom(std::string_view value) noexcept {
     values_->append(value);
+    ++count_;
+  }
+  // As addCellInRoom, where makeRoomFor(value) returned true.
+  void addCellInPlace(std::string_view value) noexcept {
+    values_->appendInPlace(value);
     ++count_;
   }
 
@@ -151,6 +160,13 @@ class DBSHELL_EXPORT Attribute {
   dbshell::internal::CellArena& writableCells();
   void makeRoomSlowly(size_t length, uint64_t row);
   // The work of addCellsAt, into `values`, which may fail part of the way.
+  // addCellsAt cuts what it appended on a failure itself, where addCells
+  // leaves the cells past count_ for the next append to cut: its cells
+  // come one by one or in runs from anywhere in the source, so the room
+  // they need is known only once each is placed, and a refused append
+  // must give back the blocks it took at once, for the statements that run
+  // once memory ran out. The journal relies on the column counting no cell
+  // of a failed call.
   static void appendCellsAt(dbshell::internal::CellArena& values, const Attribute& from,
                             const std::vector<int>& positions);
 

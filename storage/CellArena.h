@@ -145,29 +145,31 @@ class DBSHELL_EXPORT CellArena {
 
   // Appends `cell` as the last cell; on an exception, nothing changes.
   void append(std::string_view cell) {
-    const size_t k = size_ & (kChunkCells - 1);
-    const uint64_t start = end_;
-    const uint64_t end = start + cell.size();
-    const uint64_t offset = end - tailChunkBase_;
-    if (k != 0 && offset <= UINT16_MAX && (cell.empty() || end <= tailLimit_)) {
-      // The common case: the cell's text follows on in the tail block, and
-      // its end fits a 16-bit offset of the tail chunk. Every member is
-      // read before a byte is written, since the compiler must assume the
-      // bytes may alias them.
-      // An empty cell writes no byte and may come before any block.
-      char* const to = cell.empty() ? tailBytes_ : tailAt(start);
-      uint16_t* const low = tailLow_;
-      uint16_t* const high = tailHigh_;
-      end_ = end;
-      ++size_;
-      copyBytes(to, cell.data(), cell.size());
-      low[k] = static_cast<uint16_t>(offset);
-      if (high != nullptr) {
-        high[k] = 0;
-      }
+    if (fitsInPlace(cell.size())) {
+      appendInPlace(cell);
       return;
     }
     appendSlowly(cell);
+  }
+  // Appends `cell` as the last cell where fitsInPlace(cell.size()) holds:
+  // its text follows on in the tail block, and its end fits a 16-bit offset
+  // of the tail chunk. Every member is read before a byte is written, since
+  // the compiler must assume the bytes may alias them.
+  [[gnu::always_inline]] void appendInPlace(std::string_view cell) noexcept {
+    const size_t k = size_ & (kChunkCells - 1);
+    const uint64_t end = end_ + cell.size();
+    // An empty cell writes no byte and may come before any block.
+    char* const to = cell.empty() ? tailBytes_ : tailAt(end_);
+    uint16_t* const low = tailLow_;
+    uint16_t* const high = tailHigh_;
+    const auto offset = static_cast<uint16_t>(end - tailChunkBase_);
+    end_ = end;
+    ++size_;
+    copyBytes(to, cell.data(), cell.size());
+    low[k] = offset;
+    if (high != nullptr) {
+      high[k] = 0;
+    }
   }
   // Makes room in the directory of chunks for `count` more cells. The cells
   // themselves need no room made: neither their text nor their ends move.
@@ -333,6 +335,13 @@ class DBSHELL_EXPORT CellArena {
   // The bulk appends' work, which may fail part of the way: the cells
   // appended until then stay, their text not always written, until
   // cutBack(count) drops them, as it drops the directory's spare room.
+  // The bulk appends cut back on their own rather than make all their room
+  // first: the blocks a run of cells needs follow from where each cell's
+  // text lands, which only the copy's own walk of the source learns, and a
+  // walk to reserve would read every end twice. What holders rely on: a
+  // bulk append adds all its cells or none, and touches no cell before
+  // size(); the statement journal notes whole rows only, and a column
+  // counts the cells of a bulk append only once it returned.
   void appendCopiesOrSome(std::string_view cell, size_t count);
   void appendRangeOrSome(const CellArena& source, size_t from, size_t count);
   void cutBack(size_t count) noexcept;

@@ -119,9 +119,18 @@ void Relation::appendCells(std::span<const Value> values) {
   // column or into none.
   const size_t count = attributes_.size();
   Attribute* const columns = attributes_.data();
+  // Most rows fit in place in every column: their cells go in without the
+  // checks of a general append.
   const uint64_t row = nextRow();
+  bool inPlace = true;
   for (size_t k = 0; k < count; ++k) {
-    columns[k].makeRoomFor(values[k], row);
+    inPlace = columns[k].makeRoomFor(values[k], row) && inPlace;
+  }
+  if (inPlace) {
+    for (size_t k = 0; k < count; ++k) {
+      columns[k].addCellInPlace(values[k]);
+    }
+    return;
   }
   for (size_t k = 0; k < count; ++k) {
     columns[k].addCellInRoom(values[k]);

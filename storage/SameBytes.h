@@ -16,10 +16,14 @@ namespace internal {
 
 // Whether `a` and `b` hold the same bytes. Meant for the short texts of a
 // line's path (words, names, the pieces of a line): a few word compares, the
-// last ones overlapping those before, beat a call of memcmp there.
+// last ones overlapping those before, beat a call of memcmp there. The
+// steps follow the size of `b`, the text looked for: a word of the grammar,
+// whose size is known when compiling, folds to its one or two loads, and a
+// value compared with every cell of a column picks its steps once, outside
+// the loop over the cells.
 [[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b) {
-  const size_t size = a.size();
-  if (size != b.size()) {
+  const size_t size = b.size();
+  if (size != a.size()) {
     return false;
   }
   const char* const p = a.data();
@@ -42,7 +46,9 @@ namespace internal {
   if (size >= 4) {
     return same(0, uint32_t{}) && same(size - 4, uint32_t{});
   }
-  return size == 0 || (p[0] == q[0] && p[size / 2] == q[size / 2] && p[size - 1] == q[size - 1]);
+  // The first and the last byte first: most texts that differ differ in one
+  // of them. Three bytes or fewer are whole with the middle one.
+  return size == 0 || (p[0] == q[0] && p[size - 1] == q[size - 1] && p[size / 2] == q[size / 2]);
 }
 
 // The length of the prefix that `a` and `b` share, compared eight bytes at a

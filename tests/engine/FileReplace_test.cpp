@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -544,6 +545,39 @@ TEST_F(LoggedReplaceTest, CreatesTheNewFilePrivateAndSyncsItThenRenamesThenSyncs
       "fsync " + folder_,
   };
   EXPECT_EQ(callLog().calls, expected);
+}
+
+// Another program's link planted at the first name tried for the new file,
+// as one that guessed the name would, to a file of its choice.
+int openWithPlantedLink(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0 && callLog().names.empty() && callLog().calls.empty()) {
+    callLog().calls.push_back(std::string("planted ") + path);
+    EXPECT_EQ(symlink("victim.txt", path), 0) << path;
+  }
+  return loggedOpen(path, flags, mode);
+}
+
+TEST_F(LoggedReplaceTest, ALinkAtTheNameOfTheNewFileIsNotFollowed) {
+  const std::string path = at("log.txt");
+  writeText(path, "old\n");
+  writeText(at("victim.txt"), "the victim's own text\n");
+  systemCalls().open = &openWithPlantedLink;
+  ASSERT_TRUE(replaceFile(path, writing("new\n")));
+  ASSERT_FALSE(callLog().calls.empty());
+  const std::string planted = callLog().calls.front().substr(std::string("planted ").size());
+  // The new file is one of its own, under another name; the link and the
+  // file it leads to stay as they were.
+  EXPECT_EQ(fileText(path), "new\n");
+  EXPECT_EQ(fileText(at("victim.txt")), "the victim's own text\n");
+  EXPECT_TRUE(S_ISLNK(modeOf(planted))) << planted;
+  const auto& calls = callLog().calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "rename " + planted + " " + path), 0);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [&path](const std::string& call) {
+                            return call.rfind("rename ", 0) == 0 && call.size() > path.size() &&
+                                   call.compare(call.size() - path.size(), path.size(), path) == 0;
+                          }),
+            1);
 }
 
 TEST_F(LoggedReplaceTest, ClearsTheSetIdBitsWhenTheOwnerCannotBeKept) {

@@ -60,6 +60,9 @@ TEST(KeyFilterTest, KnownKeysPassAndUnknownSequencesVanish) {
       {"page and insert keys", "\x1b[5~\x1b[6~\x1b[2~", ""},
       {"unknown SS3 arrow", "\x1bOd!", "!"},
       {"mouse report", "\x1b[<0;10;5Mz", "z"},
+      // A terminal's answer to a query of its kind, "?" a parameter byte.
+      {"device attributes", "\x1b[?1;2cz", "z"},
+      {"device attributes with features", "a\x1b[?62;4;22cb", "ab"},
       {"over-long sequence", longSequence, "q"},
       {"meta key", "\033b\033f", "\033b\033f"},
       // An Escape in front of a sequence makes another key, known or not.
