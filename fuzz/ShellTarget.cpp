@@ -392,13 +392,13 @@ std::string engineListing(DBEngine& engine) {
   }
   std::cout.flush();
   std::cout.rdbuf(previous);
-  return printed.str();
+  return std::move(printed).str();
 }
 
 std::string engineLog(const DBEngine& engine) {
   std::ostringstream out;
   expect(engine.commandLog().writeTo(out), "the log could not be written");
-  return out.str();
+  return std::move(out).str();
 }
 
 std::string fileBytes(const std::string& path) {
@@ -980,6 +980,17 @@ bool isText(uint8_t first) {
   return (first >= 0x20 && first < 0x7f) || first == '\n' || first == '\t';
 }
 
+// A session stops taking lines once its log, times the tables that a row
+// may go into, passes this: far past a log block, a chunk's 1,024 cells and
+// 64 KiB of text, while the tables, their listings, the model and the other
+// path's outcome, each at most about that large, stay within the fuzzer's
+// memory (a row goes into every table of its name).
+constexpr size_t kLargestSession = size_t{64} << 20;
+
+bool roomLeft(const Session& session) {
+  return session.model.log.size() * (1 + session.model.tables.size()) < kLargestSession;
+}
+
 // Runs the session the input describes by one path; returns, when wild
 // lines left the tables unknown and no failure was injected, what the other
 // path must reproduce: the listing, the log, the status and the output.
@@ -993,7 +1004,7 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
   bool going = true;
   if (isText(data[0])) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (size_t begin = 0; going && begin < text.size();) {
+    for (size_t begin = 0; going && roomLeft(session) && begin < text.size();) {
       const size_t end = std::min(text.find('\n', begin), text.size());
       Line line;
       line.text = text.substr(begin, end - begin);
@@ -1002,7 +1013,7 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
       begin = end + 1;
     }
   }
-  while (going && !in.done() && !isText(data[0])) {
+  while (going && roomLeft(session) && !in.done() && !isText(data[0])) {
     const uint8_t op = in.next();
     bool armed = false;
     size_t repeat = 1;
@@ -1032,7 +1043,7 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
       repeat = std::min<size_t>(repeat, 4);
     }
     repeat = std::min(repeat, std::max<size_t>(2, (size_t{4} << 20) / (line.text.size() + 1)));
-    for (size_t copy = 0; copy < repeat && going; ++copy) {
+    for (size_t copy = 0; copy < repeat && going && roomLeft(session); ++copy) {
       Line copied = line;
       if (numbered) {
         number(copied, copy);
@@ -1044,8 +1055,9 @@ std::string runSessionOf(const uint8_t* data, size_t size, bool libraryPath) {
   if (session.model.tablesKnown || session.armedOnce) {
     return {};
   }
-  std::string outcome = engineListing(session.engine) + engineLog(session.engine) + "status " +
-                        std::to_string(session.status) + "\n";
+  std::string outcome = engineListing(session.engine);
+  outcome += engineLog(session.engine);
+  outcome += "status " + std::to_string(session.status) + "\n";
   if (!capture().lost()) {
     outcome += capture().text();
   }
