@@ -68,12 +68,22 @@ struct Shell {
   Session session;
 };
 
-void BM_RefusedInsert(benchmark::State& state) {
-  const auto lines = insertLines();
-  SilencedStdout silenced;
+// A started session with the table the INSERTs go into; none, the benchmark
+// skipped, when it could not start.
+std::unique_ptr<Shell> startedShell(benchmark::State& state) {
   auto shell = std::make_unique<Shell>();
   if (!shell->session.start() || shell->session.run(kCreate) != LineOutcome::kRan) {
     state.SkipWithError("the session did not start");
+    return nullptr;
+  }
+  return shell;
+}
+
+void BM_RefusedInsert(benchmark::State& state) {
+  const auto lines = insertLines();
+  SilencedStdout silenced;
+  auto shell = startedShell(state);
+  if (shell == nullptr) {
     return;
   }
   const size_t limitKiB = virtualKiB() + static_cast<size_t>(state.range(0)) * 1024;
@@ -121,9 +131,8 @@ BENCHMARK(BM_RefusedInsert)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32);
 void BM_AcceptedInsert(benchmark::State& state) {
   const auto lines = insertLines();
   SilencedStdout silenced;
-  auto shell = std::make_unique<Shell>();
-  if (!shell->session.start() || shell->session.run(kCreate) != LineOutcome::kRan) {
-    state.SkipWithError("the session did not start");
+  auto shell = startedShell(state);
+  if (shell == nullptr) {
     return;
   }
   constexpr int kRows = 1 << 20;
